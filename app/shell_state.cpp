@@ -1,0 +1,17 @@
+#include "app/shell_state.h"
+
+plat::WindowHandle g_widget = nullptr;
+plat::UniqueGdiObject g_font;
+plat::TrayEntry g_nid;
+plat::UniqueIcon g_trayIcon;
+bool g_topmost = true;
+bool g_showWidget = true;
+
+void resetShellState() {
+    g_widget = nullptr;
+    g_font.reset();
+    g_nid = plat::TrayEntry{};
+    g_trayIcon.reset();
+    g_topmost = true;
+    g_showWidget = true;
+}

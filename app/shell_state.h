@@ -1,0 +1,18 @@
+// The process-wide state of the application shell.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/gdi.h"
+#include "platform/tray.h"
+#include "platform/types.h"
+
+extern plat::WindowHandle g_widget;   // the widget: owner of the tray entry, timer and callbacks
+extern plat::UniqueGdiObject g_font;  // the one UI font, for the whole run
+extern plat::TrayEntry g_nid;         // the tray entry as published to the shell
+extern plat::UniqueIcon g_trayIcon;   // owns the picture g_nid.icon points at
+extern bool g_topmost;
+extern bool g_showWidget;
+
+// Back to the state before start-up. For tests.
+void resetShellState();

@@ -1,0 +1,36 @@
+// Device files and their I/O controls (kernel32): CreateFileW on
+// "\\.\PhysicalDriveN" and DeviceIoControl.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+// An open device handle, closed (CloseHandle) when the object goes away.
+class DeviceFile {
+public:
+    DeviceFile() = default;
+    ~DeviceFile();
+    DeviceFile(DeviceFile&& other) noexcept;
+    DeviceFile& operator=(DeviceFile&& other) noexcept;
+    DeviceFile(const DeviceFile&) = delete;
+    DeviceFile& operator=(const DeviceFile&) = delete;
+
+    // CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, no
+    // security, OPEN_EXISTING, no flags). Check the result with operator bool.
+    static DeviceFile open(const std::wstring& path, std::uint32_t access);
+
+    explicit operator bool() const { return handle_ != nullptr; }
+
+    // DeviceIoControl without an overlapped structure. `in` may be null with
+    // inSize 0. True when the call succeeds; `returned` (optional) receives the
+    // number of bytes the driver wrote to `out`.
+    bool ioctl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
+               std::uint32_t* returned = nullptr) const;
+
+private:
+    void* handle_ = nullptr;  // HANDLE; null stands for INVALID_HANDLE_VALUE
+};
+
+}  // namespace plat

@@ -1,0 +1,298 @@
+// The simulated machine behind the platform headers in every build without
+// Windows. Tests configure it (registry, devices answering I/O controls byte
+// for byte, WMI namespaces, run-time libraries, clock, screen) and inspect
+// what the program did to it (windows, tray entry, drawn fills and texts,
+// clipboard, live GDI objects and icons, call logs).
+//
+// Conventions of the simulation:
+// - Registry string data are stored as native wchar_t units with their
+//   terminating zero; sizes are in bytes (units x sizeof(wchar_t)), so a
+//   buffer of N wide characters holds the same texts as on Windows.
+// - Everything is single-threaded, like the program.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dxgi.h"
+#include "platform/registry.h"
+#include "platform/tray.h"
+#include "platform/types.h"
+#include "platform/window.h"
+
+namespace sim {
+
+// Forgets everything: a fresh machine with an empty registry, no devices, no
+// WMI namespaces, no libraries, clock at 0, a 1920 x 1080 primary screen.
+// Live-object counters are not reset: tests compare before and after.
+void reset();
+
+// ---- Registry ----------------------------------------------------------
+struct RegistryValue {
+    std::uint32_t type = 0;
+    std::vector<std::uint8_t> data;
+};
+void createRegistryKey(plat::RegRoot root, const std::wstring& path);
+bool registryKeyExists(plat::RegRoot root, const std::wstring& path);
+void setRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
+                      std::uint32_t type, std::vector<std::uint8_t> data);  // creates the key
+void setRegistryDword(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
+                      std::uint32_t value);
+// Stores the text and its terminating zero as wchar_t units.
+void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
+                       const std::wstring& text, std::uint32_t type = 1 /* REG_SZ */);
+void deleteRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name);
+std::optional<RegistryValue> registryValue(plat::RegRoot root, const std::wstring& path,
+                                           const std::wstring& name);
+std::optional<std::uint32_t> registryDword(plat::RegRoot root, const std::wstring& path,
+                                           const std::wstring& name);
+// The stored text up to its first zero, when the value has a string type.
+std::optional<std::wstring> registryString(plat::RegRoot root, const std::wstring& path,
+                                           const std::wstring& name);
+// Opening the key for writing (open or create with write access) fails with
+// access denied while set.
+void denyRegistryWrites(plat::RegRoot root, const std::wstring& path, bool deny);
+int openRegistryKeys();  // keys currently open
+
+// ---- Devices -----------------------------------------------------------
+struct IoctlAnswer {
+    bool ok = true;
+    std::vector<std::uint8_t> out;  // copied to the caller's buffer, cut to its size
+};
+using IoctlHandler = std::function<IoctlAnswer(const std::vector<std::uint8_t>& in, std::uint32_t outSize)>;
+struct Device {
+    bool opensReadWrite = true;  // GENERIC_READ | GENERIC_WRITE succeeds
+    bool opensReadOnly = true;   // GENERIC_READ alone succeeds
+    std::map<std::uint32_t, IoctlHandler> ioctls;  // unlisted codes fail
+};
+// Paths compare case-insensitively.
+void addDevice(const std::wstring& path, Device device);
+Device* device(const std::wstring& path);
+// Shorthands: the code always answers these bytes, or always fails.
+void answerIoctl(const std::wstring& path, std::uint32_t code, std::vector<std::uint8_t> out);
+void failIoctl(const std::wstring& path, std::uint32_t code);
+struct OpenCall {
+    std::wstring path;
+    std::uint32_t access = 0;
+    bool ok = false;
+};
+struct IoctlCall {
+    std::wstring path;
+    std::uint32_t code = 0;
+    std::vector<std::uint8_t> in;
+    std::uint32_t outSize = 0;
+};
+const std::vector<OpenCall>& deviceOpenLog();
+const std::vector<IoctlCall>& ioctlLog();
+void clearDeviceLogs();
+int openDeviceHandles();
+
+// ---- COM and WMI -------------------------------------------------------
+// VT_NULL, VT_I4, VT_BSTR, VT_R8, VT_BOOL, VT_I2, VT_UI1.
+using WmiValue = std::variant<std::monostate, std::int32_t, std::wstring, double, bool, std::int16_t, std::uint8_t>;
+using WmiObjectData = std::map<std::wstring, WmiValue>;  // a missing name: Get fails
+struct WmiQueryAnswer {
+    long hr = 0;                   // ExecQuery's result; negative fails
+    bool nullEnumerator = false;   // success without an enumerator
+    std::vector<WmiObjectData> objects;
+    int timeOutAt = -1;            // Next for this index (0-based) times out
+};
+struct WmiNamespace {
+    bool connectFails = false;
+    std::map<std::wstring, WmiQueryAnswer> queries;  // exact query texts; others fail
+};
+void setComInitResult(long hr);          // default S_OK
+bool comSecurityInitialized();
+void setWmiLocatorFails(bool fails);
+void addWmiNamespace(const std::wstring& ns, WmiNamespace data);  // exact name
+WmiNamespace* wmiNamespace(const std::wstring& ns);
+void setWmiQuery(const std::wstring& ns, const std::wstring& wql, WmiQueryAnswer answer);
+struct WmiQueryCall {
+    std::wstring ns;
+    std::wstring wql;
+    long flags = 0;
+};
+const std::vector<WmiQueryCall>& wmiQueryLog();
+const std::vector<std::uint32_t>& wmiNextTimeouts();  // the timeout of every Next call
+const std::vector<std::wstring>& wmiConnectLog();     // namespaces asked for
+void clearWmiLogs();
+int liveWmiObjects();  // locators, services, enumerators and objects not yet released
+
+// ---- Run-time libraries ------------------------------------------------
+struct Library {
+    std::map<std::string, void*> exports;
+};
+// A library found under this path: a full path is matched exactly
+// (case-insensitively); a plain name is what the platform's search order
+// finds for loadLibrary(name).
+void addLibrary(const std::wstring& path, Library library);
+void setSystemDirectory(std::optional<std::wstring> dir);       // default C:\Windows\system32
+void setProgramFiles64Directory(std::optional<std::wstring> dir);  // default C:\Program Files
+struct LoadCall {
+    std::wstring path;
+    bool fullPathOnly = false;  // loadLibraryByFullPath
+    bool ok = false;
+};
+const std::vector<LoadCall>& libraryLoadLog();
+
+// ---- Clock -------------------------------------------------------------
+void setTickCount(std::uint64_t ms);
+void advanceTickCount(std::uint64_t ms);
+int tickCountReads();
+void setLocalTime(const plat::LocalTime& time);
+
+// ---- Process -----------------------------------------------------------
+void addNamedMutex(const std::wstring& name);  // another copy holds it
+bool namedMutexExists(const std::wstring& name);
+bool namedMutexOwned(const std::wstring& name);
+void setExecutablePath(const std::wstring& path);  // default C:\Program Files\Ondravel\ondravel.exe
+
+// ---- Task Scheduler ----------------------------------------------------
+std::map<std::wstring, std::wstring>& scheduledTasks();  // name -> command
+void setSchedulerFails(bool fails);
+
+// ---- Screen, windows, menus --------------------------------------------
+void setScreenWidth(std::int32_t width);
+void setMonitors(std::vector<plat::Rect> monitors);  // default: the primary screen 1920 x 1080
+void setCursorPos(plat::Point point);
+// The next system move loop (WM_NCLBUTTONDOWN with HTCAPTION reaching the
+// default window procedure) moves the window by this offset.
+void setDragOffset(std::int32_t dx, std::int32_t dy);
+
+struct Timer {
+    std::uintptr_t id = 0;
+    std::uint32_t periodMs = 0;
+};
+struct Window {
+    std::wstring className;
+    std::wstring title;  // also the text of a control
+    std::uint32_t style = 0;
+    std::uint32_t exStyle = 0;
+    plat::Rect rect;  // screen rectangle
+    plat::WindowHandle parent = nullptr;
+    std::uintptr_t controlId = 0;
+    plat::WindowProc proc = nullptr;  // null for system classes (EDIT, BUTTON)
+    bool visible = false;
+    bool topmost = false;
+    bool destroyed = false;
+    bool foreground = false;
+    int invalidations = 0;
+    int resizes = 0;  // SetWindowPos calls that changed the size
+    int setWindowPosCalls = 0;
+    bool hasRegion = false;
+    plat::Rect regionRect;
+    std::int32_t regionEllipseWidth = 0;
+    std::int32_t regionEllipseHeight = 0;
+    plat::GdiObject font = nullptr;  // WM_SETFONT
+    std::vector<Timer> timers;
+};
+struct WindowClassRecord {
+    plat::WindowClass windowClass;
+};
+const std::vector<WindowClassRecord>& registeredClasses();
+Window* window(plat::WindowHandle handle);  // null for an unknown handle
+std::vector<plat::WindowHandle> windowsOfClass(const std::wstring& className);  // live ones
+// Dispatches posted messages (menu commands, the quit message is recorded).
+void pumpMessages();
+// runMessageLoop dispatches posted messages until the quit message. When the
+// queue runs dry it calls this hook (a test's way to act as the user); if the
+// queue is still empty afterwards, or there is no hook, the loop returns -1
+// instead of blocking.
+void setMessageLoopIdle(std::function<void()> hook);
+bool quitPosted();
+int quitCode();
+
+struct MenuItem {
+    std::uint32_t flags = 0;
+    std::uintptr_t id = 0;
+    std::wstring text;
+};
+struct TrackedMenu {
+    std::vector<MenuItem> items;
+    std::uint32_t flags = 0;
+    plat::Point at;
+    plat::WindowHandle owner = nullptr;
+    bool ownerWasForeground = false;
+};
+// The command chosen in the next tracked menu (0: dismissed); it is posted to
+// the owner as WM_COMMAND, as the real menu does.
+void setMenuChoice(std::uintptr_t id);
+const std::vector<TrackedMenu>& trackedMenus();
+int liveMenus();
+
+// ---- GDI -----------------------------------------------------------------
+struct FillOp {
+    plat::Rect rect;
+    plat::Color color = 0;
+};
+struct TextOp {
+    std::wstring text;
+    plat::Rect rect;
+    std::uint32_t flags = 0;
+    plat::Color color = 0;
+    bool transparent = false;
+    plat::FontSpec font;  // the font selected when the text was drawn
+};
+struct PaintRecord {
+    std::vector<FillOp> fills;
+    std::vector<TextOp> texts;
+    bool fontRestored = false;  // the DC's original font was selected back
+};
+// What the last BeginPaint..EndPaint of this window drew.
+const PaintRecord* lastPaint(plat::WindowHandle window);
+struct IconRecord {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, top-down, from the colour bitmap
+    std::vector<TextOp> texts;          // texts drawn into the colour bitmap
+    bool colorIsTopDownDib32 = false;
+    std::int32_t maskWidth = 0;
+    std::int32_t maskHeight = 0;
+    bool maskIsMonochrome = false;
+};
+const IconRecord* icon(plat::IconHandle handle);  // null once destroyed
+struct GdiCounts {
+    int brushes = 0;
+    int fonts = 0;
+    int bitmaps = 0;
+    int regions = 0;
+    int dcs = 0;  // memory and screen DCs not yet deleted or released
+    int total() const { return brushes + fonts + bitmaps + regions + dcs; }
+};
+GdiCounts liveGdiObjects();  // regions owned by a window are not counted
+int liveIcons();             // icons made by createIcon, not the shared app icon
+
+// ---- Tray ----------------------------------------------------------------
+struct TrayCall {
+    std::uint32_t message = 0;
+    plat::TrayEntry entry;
+    bool iconLive = false;       // the entry's icon was alive at the call
+    int liveIconsAtCall = 0;
+};
+struct TrayState {
+    bool exists = false;
+    plat::TrayEntry entry;  // as last added or modified
+    std::vector<TrayCall> calls;
+};
+const TrayState& tray();
+void setTrayFails(bool fails);
+
+// ---- Clipboard -----------------------------------------------------------
+void setClipboardBusy(bool busy);  // OpenClipboard fails while set
+// The characters handed over as CF_UNICODETEXT, terminating zero included.
+std::optional<std::vector<wchar_t>> clipboardText();
+
+// ---- System information and DXGI ----------------------------------------
+void setComputerName(std::optional<std::wstring> name);
+void setLogicalProcessorCount(std::uint32_t count);
+void setProcessorCoreRecords(std::optional<std::vector<std::uint8_t>> records);
+void setTotalPhysicalMemory(std::optional<std::uint64_t> bytes);
+void setAdapters(std::optional<std::vector<plat::AdapterDesc>> adapters);  // nullopt: no factory
+
+}  // namespace sim

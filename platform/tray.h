@@ -1,0 +1,26 @@
+// The shell's notification area (shell32: Shell_NotifyIconW).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+namespace plat {
+
+// The fields of NOTIFYICONDATAW that the program sets; the Win32
+// implementation copies them into a zeroed NOTIFYICONDATAW whose cbSize is
+// sizeof(NOTIFYICONDATAW).
+struct TrayEntry {
+    WindowHandle window = nullptr;
+    std::uint32_t id = 0;
+    std::uint32_t flags = 0;
+    std::uint32_t callbackMessage = 0;
+    IconHandle icon = nullptr;
+    wchar_t tip[128] = {};
+    std::uint32_t version = 0;
+};
+
+// Shell_NotifyIconW(message, entry). True on success.
+bool shellNotifyIcon(std::uint32_t message, const TrayEntry& entry);
+
+}  // namespace plat

@@ -1,0 +1,115 @@
+// Windows user interface (user32): window classes and windows, messages, the
+// timer, the message loop, pop-up menus, screen metrics.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gdi.h"
+#include "platform/types.h"
+
+namespace plat {
+
+// A window procedure as the logic writes it. The Win32 implementation calls it
+// from a real WNDPROC with the same arguments.
+using WindowProc = std::intptr_t (*)(WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                                     std::intptr_t lParam);
+
+// GetModuleHandleW(nullptr): the program's own module.
+ModuleHandle currentModule();
+// LoadIconW(module, MAKEINTRESOURCE(id)): a shared icon, never destroyed.
+IconHandle loadAppIcon(ModuleHandle module, int resourceId);
+
+struct WindowClass {
+    std::wstring name;
+    std::uint32_t style = 0;
+    WindowProc proc = nullptr;
+    ModuleHandle instance = nullptr;
+    IconHandle icon = nullptr;
+    // 0 for no background brush, else a system colour index + 1
+    // (COLOR_BTNFACE + 1 = 16).
+    int background = 0;
+};
+// RegisterClassW with no extra bytes, the arrow cursor and no menu.
+bool registerWindowClass(const WindowClass& windowClass);
+
+struct WindowSpec {
+    std::uint32_t exStyle = 0;
+    std::wstring className;
+    std::wstring title;
+    std::uint32_t style = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    WindowHandle parent = nullptr;
+    std::uintptr_t controlId = 0;  // the "menu" argument of a child window
+    ModuleHandle instance = nullptr;
+};
+// CreateWindowExW with no creation parameter. Null on failure.
+WindowHandle createWindow(const WindowSpec& spec);
+bool destroyWindow(WindowHandle window);
+void showWindow(WindowHandle window, int command);
+// SetWindowPos. `insertAfter` is 0 for none, kHwndTopmost or kHwndNoTopmost.
+bool setWindowPos(WindowHandle window, std::intptr_t insertAfter, std::int32_t x, std::int32_t y,
+                  std::int32_t width, std::int32_t height, std::uint32_t flags);
+bool getWindowRect(WindowHandle window, Rect& out);
+bool getClientRect(WindowHandle window, Rect& out);
+// InvalidateRect(window, whole area, erase).
+void invalidateWindow(WindowHandle window, bool erase);
+// SetWindowRgn: on success the window owns the region.
+void setWindowRegion(WindowHandle window, UniqueGdiObject region, bool redraw);
+void setWindowText(WindowHandle window, const std::wstring& text);
+// GetWindowTextLengthW then GetWindowTextW: the whole text.
+std::wstring getWindowText(WindowHandle window);
+void setForegroundWindow(WindowHandle window);
+
+std::intptr_t sendMessage(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+void postQuitMessage(int exitCode);
+// SetTimer with no timer procedure.
+bool setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs);
+// GetMessageW / TranslateMessage / DispatchMessageW until the quit message;
+// returns its exit code.
+int runMessageLoop();
+
+// GetSystemMetrics(SM_CXSCREEN).
+std::int32_t primaryScreenWidth();
+// True when the point lies on some monitor (MonitorFromPoint with
+// MONITOR_DEFAULTTONULL).
+bool pointOnAnyMonitor(Point point);
+bool getCursorPos(Point& out);
+
+// A pop-up menu, destroyed with DestroyMenu.
+class UniqueMenu {
+public:
+    UniqueMenu() = default;
+    explicit UniqueMenu(MenuHandle menu) : menu_(menu) {}
+    ~UniqueMenu() { reset(); }
+    UniqueMenu(UniqueMenu&& other) noexcept : menu_(other.release()) {}
+    UniqueMenu& operator=(UniqueMenu&& other) noexcept {
+        if (this != &other) reset(other.release());
+        return *this;
+    }
+    UniqueMenu(const UniqueMenu&) = delete;
+    UniqueMenu& operator=(const UniqueMenu&) = delete;
+
+    MenuHandle get() const { return menu_; }
+    MenuHandle release() {
+        MenuHandle m = menu_;
+        menu_ = nullptr;
+        return m;
+    }
+    void reset(MenuHandle menu = nullptr);
+
+private:
+    MenuHandle menu_ = nullptr;
+};
+
+UniqueMenu createPopupMenu();
+// AppendMenuW; `text` is ignored for a separator.
+bool appendMenu(MenuHandle menu, std::uint32_t flags, std::uintptr_t id, const std::wstring& text);
+// TrackPopupMenu at `at`; the chosen command reaches `owner` as WM_COMMAND.
+void trackPopupMenu(MenuHandle menu, std::uint32_t flags, Point at, WindowHandle owner);
+
+}  // namespace plat

@@ -1,0 +1,17 @@
+// The direct drive temperature queries and the storage reliability counters.
+// Each answers a temperature in degrees Celsius or kNoReading (an empty map).
+#pragma once
+
+#include <cstdint>
+#include <map>
+
+#include "platform/devices.h"
+
+// ATA SMART attributes 194, then 190.
+double smartTemp(const plat::DeviceFile& drive, std::uint8_t driveNumber);
+// The storage device temperature property.
+double storageTempProp22(const plat::DeviceFile& drive);
+// NVMe: the temperature property, then the SMART / Health Information log.
+double nvmeTemp(const plat::DeviceFile& drive);
+// Drive number -> temperature, from the storage reliability counters (WMI).
+std::map<int, double> storageWmiTemps();

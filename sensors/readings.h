@@ -1,0 +1,46 @@
+// The current readings of the whole system and the cycle that renews them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// No reading: what every source answers when it has nothing.
+constexpr double kNoReading = -999.0;
+
+// One named temperature: an ACPI thermal zone.
+struct NamedTemp {
+    std::wstring name;
+    double temp = kNoReading;
+};
+
+// One physical drive, found once at start-up; afterwards only `temp` changes.
+struct DriveInfo {
+    std::int32_t index = 0;  // n of "\\.\PhysicalDrive%d"
+    std::wstring model;
+    std::wstring bus;
+    double sizeGB = 0.0;  // decimal gigabytes
+    double temp = kNoReading;
+};
+
+extern void* g_gpu;  // NVML device handle of GPU 0; null when no GPU is monitored
+extern std::wstring g_gpuName;
+extern double g_gpuTemp;
+extern std::vector<NamedTemp> g_acpi;
+extern std::vector<DriveInfo> g_drives;
+extern std::int32_t g_tick;
+
+// A temperature counts as a reading strictly between -50 and 150 (NaN fails).
+bool validTemp(double t);
+
+// Renews the GPU temperature and the ACPI zones; with `drives` also the drive
+// temperatures (refreshDriveTemps).
+void refreshSensors(bool drives);
+// The drive pass: direct readings, then the storage reliability counters
+// (held in a 25000 ms cache) for drives still without a reading.
+void refreshDriveTemps();
+
+// Back to the state before start-up: no GPU, no zones, no drives, tick 0, an
+// empty storage cache. For tests and benchmarks.
+void resetSensorState();

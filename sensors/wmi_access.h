@@ -1,0 +1,24 @@
+// The two WMI connections and the one query pattern every WMI read follows.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/wmi.h"
+
+extern plat::WmiService g_wmi;         // "ROOT\WMI"
+extern plat::WmiService g_wmiStorage;  // "ROOT\Microsoft\Windows\Storage"
+
+// COM for the thread, process security, and the two connections. Either
+// connection may stay empty; nothing is reported.
+void connectWmi();
+// Releases both connections (g_wmi, then g_wmiStorage).
+void releaseWmi();
+
+constexpr std::uint32_t kWmiNextTimeoutMs = 4000;
+
+// ExecQuery (WQL, forward-only, return immediately), then Next with 4000 ms
+// for one object at a time, handing each object to `perObject`, until Next
+// stops. False when the query failed or gave no enumerator.
+bool forEachWmiObject(const plat::WmiService& service, const std::wstring& wql,
+                      const std::function<void(const plat::WmiObject&)>& perObject);
