@@ -1,0 +1,119 @@
+#include "app/startup.h"
+
+#include "app/settings.h"
+#include "app/shell_state.h"
+#include "app/widget_window.h"
+#include "platform/gdi.h"
+#include "platform/process.h"
+#include "platform/tray.h"
+#include "platform/win_constants.h"
+#include "platform/window.h"
+#include "presentation/tray_icon.h"
+#include "presentation/tray_refresh.h"
+#include "presentation/widget_lines.h"
+#include "sensors/drive_discovery.h"
+#include "sensors/nvml_gpu.h"
+#include "sensors/readings.h"
+#include "sensors/wmi_access.h"
+
+#include <cwchar>
+
+namespace {
+
+constexpr int kAppIconId = 1;
+constexpr wchar_t kReportClass[] = L"ODVReport";
+
+plat::Point fallbackPosition() { return plat::Point{plat::primaryScreenWidth() - 200, 40}; }
+
+void createFontAndClasses(plat::ModuleHandle module) {
+    g_font = plat::createFont(plat::FontSpec{L"Yu Gothic UI", 15, 600, win::kDefaultCharset});
+
+    const plat::IconHandle appIcon = plat::loadAppIcon(module, kAppIconId);
+    plat::registerWindowClass(plat::WindowClass{kWidgetClass, win::kCsDblClks, WidgetProc, module, appIcon, 0});
+    plat::registerWindowClass(
+        plat::WindowClass{kReportClass, 0, plat::defWindowProc, module, appIcon, win::kColorBtnFace + 1});
+}
+
+plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {
+    plat::WindowSpec spec;
+    spec.exStyle = win::kWsExToolWindow | (g_topmost ? win::kWsExTopmost : 0u);
+    spec.className = kWidgetClass;
+    spec.title = kWidgetTitle;
+    spec.style = win::kWsPopup;
+    spec.x = at.x;
+    spec.y = at.y;
+    spec.width = kWidgetWidth;
+    spec.height = kWidgetStartHeight;
+    spec.instance = module;
+    const plat::WindowHandle widget = plat::createWindow(spec);
+    if (!widget)
+        return nullptr;
+    // Rounded top corners: the region reaches far below the tallest widget.
+    plat::setWindowRegion(widget, plat::createRoundRectRegion(0, 0, 177, 200, 14, 14), true);
+    plat::showWindow(widget, g_showWidget ? win::kSwShow : win::kSwHide);
+    return widget;
+}
+
+void addTrayEntry() {
+    g_trayIcon = makeTempIcon(kNoReading);
+    g_nid = plat::TrayEntry{};
+    g_nid.window = g_widget;
+    g_nid.id = 1;
+    // Without NIF_SHOWTIP a version-4 entry shows no tooltip at all.
+    g_nid.flags = win::kNifMessage | win::kNifIcon | win::kNifTip | win::kNifShowTip;
+    g_nid.callbackMessage = win::kTrayCallbackMessage;
+    g_nid.icon = g_trayIcon.get();
+    std::wcsncpy(g_nid.tip, kWidgetTitle, std::size(g_nid.tip) - 1);
+    plat::shellNotifyIcon(win::kNimAdd, g_nid);
+    g_nid.version = win::kNotifyIconVersion4;
+    plat::shellNotifyIcon(win::kNimSetVersion, g_nid);
+}
+
+void shutDown(plat::NamedMutex& mutex) {
+    shutdownNvml();
+    releaseWmi();
+    mutex.release();
+}
+
+}  // namespace
+
+plat::Point widgetStartPosition(std::uint32_t storedX, std::uint32_t storedY) {
+    if (storedX == kNoPosition)
+        return fallbackPosition();
+    const plat::Point stored{static_cast<std::int32_t>(storedX), static_cast<std::int32_t>(storedY)};
+    // A monitor that was unplugged must not leave the widget unreachable.
+    return plat::pointOnAnyMonitor(stored) ? stored : fallbackPosition();
+}
+
+int runOndravel() {
+    bool alreadyRunning = false;
+    plat::NamedMutex mutex = plat::NamedMutex::create(kInstanceMutexName, alreadyRunning);
+    if (alreadyRunning)
+        return 0;
+
+    connectWmi();
+    loadNvml();
+    discoverDrives();
+    refreshSensors(true);
+
+    g_topmost = loadSetting(kSettingTopMost, 1) != 0;
+    g_showWidget = loadSetting(kSettingShowWidget, 1) != 0;
+    const plat::Point position = widgetStartPosition(loadSetting(kSettingX, kNoPosition),
+                                                     loadSetting(kSettingY, kNoPosition));
+
+    const plat::ModuleHandle module = plat::currentModule();
+    createFontAndClasses(module);
+    g_widget = createWidget(module, position);
+    if (!g_widget) {
+        // Without the widget there is no tray entry and no way to reach Exit.
+        shutDown(mutex);
+        return 0;
+    }
+    addTrayEntry();
+    updateTrayAndWidget();
+    plat::setTimer(g_widget, kTimerId, kTickMs);
+
+    plat::runMessageLoop();
+    shutDown(mutex);
+    return 0;
+}

@@ -1,0 +1,17 @@
+// The program from start to end: single-instance guard, sensors, settings,
+// the widget and tray entry, the message loop, and shutdown.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+inline constexpr wchar_t kInstanceMutexName[] = L"Ondravel_SingleInstance";
+inline constexpr int kWidgetStartHeight = 80;
+
+// Where the widget starts: the stored position when one is stored and it lies
+// on a monitor, else (primary screen width - 200, 40).
+plat::Point widgetStartPosition(std::uint32_t storedX, std::uint32_t storedY);
+
+// The whole run; returns the process exit code (0).
+int runOndravel();
