@@ -1,0 +1,4 @@
+#include "sensors/acpi_zones.h"
+
+// The thermal zones are not read yet: no zone is reported.
+std::vector<NamedTemp> acpiZones() { return {}; }

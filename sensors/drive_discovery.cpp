@@ -1,0 +1,120 @@
+#include "sensors/drive_discovery.h"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/devices.h"
+#include "platform/win_constants.h"
+#include "presentation/text.h"
+#include "sensors/drive_sources.h"
+#include "sensors/drive_temps.h"
+#include "sensors/readings.h"
+
+namespace {
+
+// STORAGE_DEVICE_DESCRIPTOR: Version, Size, four single bytes, then the
+// offsets of the identification strings and the bus type.
+constexpr std::size_t kProductIdOffsetAt = 16;
+constexpr std::size_t kBusTypeAt = 28;
+constexpr std::size_t kDescriptorBufferBytes = 1024;
+constexpr std::size_t kMaxModelChars = 256;
+constexpr int kDriveCandidates = 16;
+
+std::uint32_t readU32(const std::uint8_t* bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+// The product id as the device stored it: from `at` to the first NUL or to
+// the end of the returned bytes, whichever comes first. Each byte becomes the
+// character of the same number: printable ASCII (0x20-0x7E) as itself, every
+// other byte as its Latin-1 character. Product ids are ASCII in practice, and
+// this keeps the logic free of the system's code pages.
+std::wstring narrowText(const std::uint8_t* bytes, std::size_t size, std::size_t at) {
+    std::wstring text;
+    for (std::size_t i = at; i < size && bytes[i] != 0 && text.size() < kMaxModelChars; ++i) {
+        text.push_back(static_cast<wchar_t>(bytes[i]));
+    }
+    return text;
+}
+
+void trimTrailingBlanks(std::wstring& text) {
+    while (!text.empty() && text.back() == L' ') text.pop_back();
+}
+
+DriveInfo describeDrive(const plat::DeviceFile& file, std::int32_t driveNumber) {
+    DriveInfo drive;
+    drive.index = driveNumber;
+
+    // STORAGE_PROPERTY_QUERY: StorageDeviceProperty (0), PropertyStandardQuery
+    // (0), one zero parameter byte and padding.
+    const std::array<std::uint8_t, 12> query{};
+    std::array<std::uint8_t, kDescriptorBufferBytes> descriptor{};
+    std::uint32_t returned = 0;
+    std::uint32_t busType = 0;
+    if (file.ioctl(win::kIoctlStorageQueryProperty, query.data(), static_cast<std::uint32_t>(query.size()),
+                   descriptor.data(), static_cast<std::uint32_t>(descriptor.size()), &returned)) {
+        const DeviceDescription description =
+            parseDeviceDescriptor(descriptor.data(), std::min<std::size_t>(returned, descriptor.size()));
+        busType = description.busType;
+        drive.model = description.model;
+    }
+    drive.bus = busLabel(busType);
+
+    std::array<std::uint8_t, 8> length{};
+    returned = 0;
+    if (file.ioctl(win::kIoctlDiskGetLengthInfo, nullptr, 0, length.data(), static_cast<std::uint32_t>(length.size()),
+                   &returned) &&
+        returned >= length.size()) {
+        std::uint64_t bytes = 0;
+        for (std::size_t i = 0; i < length.size(); ++i) bytes |= static_cast<std::uint64_t>(length[i]) << (8 * i);
+        drive.sizeGB = static_cast<double>(static_cast<std::int64_t>(bytes)) / 1e9;
+    }
+
+    drive.temp = firstDriveTemp(busType, directTempSources(file, static_cast<std::uint8_t>(driveNumber & 0xFF)));
+    return drive;
+}
+
+}  // namespace
+
+std::wstring busLabel(std::uint32_t busType) {
+    switch (busType) {
+        case 1: return L"SCSI";
+        case 3: return L"ATA";
+        case 7: return L"USB";
+        case 8: return L"RAID";
+        case 10: return L"SAS";
+        case 11: return L"SATA";
+        case kBusTypeNvme: return L"NVMe";
+        default: return fmt(L"Bus%d", static_cast<int>(busType));
+    }
+}
+
+DeviceDescription parseDeviceDescriptor(const std::uint8_t* bytes, std::size_t size) {
+    DeviceDescription description;
+    if (bytes == nullptr) return description;
+    if (size >= kBusTypeAt + 4) description.busType = readU32(bytes, kBusTypeAt);
+    if (size >= kProductIdOffsetAt + 4) {
+        const std::uint32_t offset = readU32(bytes, kProductIdOffsetAt);
+        if (offset >= 1 && offset < kDescriptorBufferBytes && offset < size) {
+            description.model = narrowText(bytes, size, offset);
+            trimTrailingBlanks(description.model);
+        }
+    }
+    return description;
+}
+
+void discoverDrives() {
+    g_drives.clear();
+    for (int i = 0; i < kDriveCandidates; ++i) {
+        const std::wstring path = physicalDrivePath(i);
+        plat::DeviceFile file = plat::DeviceFile::open(path, win::kGenericRead | win::kGenericWrite);
+        if (!file) file = plat::DeviceFile::open(path, win::kGenericRead);
+        if (!file) continue;
+        g_drives.push_back(describeDrive(file, i));
+    }
+
+    // One look at the storage counters for drives still without a reading.
+    // The answer is not kept: the drive pass fetches its own.
+    if (!g_drives.empty() && !everyDriveHasReading(g_drives)) fillMissingTemps(g_drives, storageWmiTemps());
+}

@@ -1,0 +1,94 @@
+#include "sensors/nvml_gpu.h"
+
+#include <string>
+
+#include "platform/dynlib.h"
+#include "sensors/readings.h"
+#include "sensors/utf8.h"
+
+plat::ModuleHandle g_nvml = nullptr;
+NvmlInitFn pNvmlInit = nullptr;
+NvmlShutdownFn pNvmlShutdown = nullptr;
+NvmlDeviceGetCountFn pNvmlDeviceGetCount = nullptr;
+NvmlDeviceGetHandleByIndexFn pNvmlDeviceGetHandleByIndex = nullptr;
+NvmlDeviceGetTemperatureFn pNvmlDeviceGetTemperature = nullptr;
+NvmlDeviceGetNameFn pNvmlDeviceGetName = nullptr;
+
+namespace {
+
+constexpr unsigned int kNameBufferBytes = 96;
+
+std::wstring joinPath(const std::wstring& dir, const wchar_t* rest) {
+    if (!dir.empty() && dir.back() == L'\\') return dir + rest;
+    return dir + L'\\' + rest;
+}
+
+// The program runs elevated, so the library is only ever loaded by full path
+// from folders an ordinary user cannot write to: never by plain name, which
+// would let a planted copy in the current directory or on PATH be run.
+plat::ModuleHandle loadNvmlLibrary() {
+    std::wstring dir;
+    if (plat::systemDirectory(dir)) {
+        if (plat::ModuleHandle m = plat::loadLibraryByFullPath(joinPath(dir, L"nvml.dll"))) return m;
+    }
+    if (plat::programFiles64Directory(dir)) {
+        return plat::loadLibraryByFullPath(joinPath(dir, L"NVIDIA Corporation\\NVSMI\\nvml.dll"));
+    }
+    return nullptr;
+}
+
+template <typename Fn>
+Fn bind(const char* name) {
+    return reinterpret_cast<Fn>(plat::procAddress(g_nvml, name));
+}
+
+}  // namespace
+
+void loadNvml() {
+    g_nvml = loadNvmlLibrary();
+    if (g_nvml == nullptr) return;
+
+    pNvmlInit = bind<NvmlInitFn>("nvmlInit_v2");
+    if (pNvmlInit == nullptr) pNvmlInit = bind<NvmlInitFn>("nvmlInit");
+    pNvmlShutdown = bind<NvmlShutdownFn>("nvmlShutdown");
+    pNvmlDeviceGetCount = bind<NvmlDeviceGetCountFn>("nvmlDeviceGetCount_v2");
+    pNvmlDeviceGetHandleByIndex = bind<NvmlDeviceGetHandleByIndexFn>("nvmlDeviceGetHandleByIndex_v2");
+    pNvmlDeviceGetTemperature = bind<NvmlDeviceGetTemperatureFn>("nvmlDeviceGetTemperature");
+    pNvmlDeviceGetName = bind<NvmlDeviceGetNameFn>("nvmlDeviceGetName");
+
+    if (pNvmlInit == nullptr || pNvmlDeviceGetCount == nullptr || pNvmlDeviceGetHandleByIndex == nullptr ||
+        pNvmlDeviceGetTemperature == nullptr) {
+        return;
+    }
+    if (pNvmlInit() != 0) return;
+
+    unsigned int count = 0;
+    if (pNvmlDeviceGetCount(&count) != 0 || count == 0) return;
+
+    // Into a local first: a failing call may still have written something,
+    // and g_gpu must stay null unless a GPU is really monitored.
+    NvmlDevice device = nullptr;
+    if (pNvmlDeviceGetHandleByIndex(0, &device) != 0 || device == nullptr) return;
+    g_gpu = device;
+
+    if (pNvmlDeviceGetName != nullptr) {
+        char name[kNameBufferBytes] = {};
+        if (pNvmlDeviceGetName(g_gpu, name, kNameBufferBytes) == 0) {
+            g_gpuName = wideFromUtf8(name, sizeof name);
+        }
+    }
+}
+
+void shutdownNvml() {
+    if (pNvmlShutdown != nullptr) pNvmlShutdown();
+}
+
+void resetNvmlState() {
+    g_nvml = nullptr;
+    pNvmlInit = nullptr;
+    pNvmlShutdown = nullptr;
+    pNvmlDeviceGetCount = nullptr;
+    pNvmlDeviceGetHandleByIndex = nullptr;
+    pNvmlDeviceGetTemperature = nullptr;
+    pNvmlDeviceGetName = nullptr;
+}
