@@ -1,0 +1,144 @@
+// Settings in HKCU\Software\Ondravel and start-with-Windows registration.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/sim/sim.h"
+#include "platform/win_constants.h"
+
+namespace {
+
+using plat::RegRoot;
+
+std::vector<std::uint8_t> bytesOf(const void* data, std::size_t size) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    return std::vector<std::uint8_t>(p, p + size);
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::reset();
+        keysBefore_ = sim::openRegistryKeys();
+    }
+    void TearDown() override { EXPECT_EQ(sim::openRegistryKeys(), keysBefore_) << "a registry key was left open"; }
+
+private:
+    int keysBefore_ = 0;
+};
+
+TEST_F(SettingsTest, MissingKeyGivesEveryDefault) {
+    EXPECT_EQ(loadSetting(kSettingTopMost, 1), 1u);
+    EXPECT_EQ(loadSetting(kSettingShowWidget, 1), 1u);
+    EXPECT_EQ(loadSetting(kSettingX, kNoPosition), kNoPosition);
+    EXPECT_EQ(loadSetting(kSettingY, kNoPosition), kNoPosition);
+    EXPECT_FALSE(sim::registryKeyExists(RegRoot::CurrentUser, kSettingsKey)) << "reading must not create the key";
+}
+
+TEST_F(SettingsTest, OnlyFourByteDwordsAreRead) {
+    const std::uint64_t eightBytes = 7;
+    const std::uint32_t two = 2;
+    struct Case {
+        const char* what;
+        std::uint32_t type;
+        std::vector<std::uint8_t> data;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {"dword 0", win::kRegDword, bytesOf("\0\0\0\0", 4), 0},
+        {"dword 2 (any non-zero is on)", win::kRegDword, bytesOf(&two, 4), 2},
+        {"string instead of a number", win::kRegSz, bytesOf(L"0", sizeof(L"0")), 1},
+        {"binary of four bytes", win::kRegBinary, bytesOf("\0\0\0\0", 4), 1},
+        {"qword", win::kRegQword, bytesOf(&eightBytes, 8), 1},
+        {"dword with too few bytes", win::kRegDword, bytesOf("\0\0", 2), 1},
+        {"dword with too many bytes", win::kRegDword, bytesOf(&eightBytes, 8), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::setRegistryValue(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, c.type, c.data);
+        EXPECT_EQ(loadSetting(kSettingTopMost, 1), c.expected);
+    }
+}
+
+TEST_F(SettingsTest, CoordinatesKeepTheirSign) {
+    saveSetting(kSettingX, static_cast<std::uint32_t>(-1000));
+    saveSetting(kSettingY, static_cast<std::uint32_t>(-5));
+    EXPECT_EQ(static_cast<std::int32_t>(loadSetting(kSettingX, kNoPosition)), -1000);
+    EXPECT_EQ(static_cast<std::int32_t>(loadSetting(kSettingY, kNoPosition)), -5);
+    const auto stored = sim::registryValue(RegRoot::CurrentUser, kSettingsKey, kSettingX);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->type, win::kRegDword);
+    EXPECT_EQ(stored->data, (std::vector<std::uint8_t>{0x18, 0xFC, 0xFF, 0xFF}));
+}
+
+TEST_F(SettingsTest, FirstWriteCreatesTheKeyAndDeniedWritesAreSilent) {
+    saveSetting(kSettingShowWidget, 0);
+    EXPECT_EQ(sim::registryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget), 0u);
+
+    sim::denyRegistryWrites(RegRoot::CurrentUser, kSettingsKey, true);
+    saveSetting(kSettingShowWidget, 1);
+    EXPECT_EQ(sim::registryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget), 0u);
+    EXPECT_EQ(loadSetting(kSettingShowWidget, 1), 0u);
+}
+
+class StartupRegistrationTest : public SettingsTest {
+protected:
+    void SetUp() override {
+        SettingsTest::SetUp();
+        sim::createRegistryKey(RegRoot::CurrentUser, kRunKey);
+        sim::setExecutablePath(L"C:\\Program Files\\Ondravel\\ondravel.exe");
+    }
+    static bool taskExists() { return sim::scheduledTasks().count(kStartupName) != 0; }
+    static bool runValueExists() {
+        return sim::registryValue(RegRoot::CurrentUser, kRunKey, kStartupName).has_value();
+    }
+};
+
+TEST_F(StartupRegistrationTest, ToggleRegistersALogonTaskForTheQuotedPathAndRemovesIt) {
+    EXPECT_FALSE(startupEnabled());
+    toggleStartup();
+    ASSERT_TRUE(taskExists());
+    EXPECT_EQ(sim::scheduledTasks()[kStartupName], L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"");
+    EXPECT_FALSE(runValueExists()) << "an elevated program cannot start from the Run key";
+    EXPECT_TRUE(startupEnabled());
+
+    toggleStartup();
+    EXPECT_FALSE(taskExists());
+    EXPECT_FALSE(startupEnabled());
+}
+
+TEST_F(StartupRegistrationTest, AnOlderRunValueShowsAsRegisteredAndIsRemovedByTheToggle) {
+    const std::wstring longPath = L"\"D:\\" + std::wstring(600, L'x') + L"\\other.exe\"";
+    for (const std::wstring& data : {std::wstring(L"\"C:\\Elsewhere\\other.exe\""), longPath}) {
+        SCOPED_TRACE(data.size());
+        sim::setRegistryString(RegRoot::CurrentUser, kRunKey, kStartupName, data);
+        EXPECT_TRUE(startupEnabled());
+        toggleStartup();
+        EXPECT_FALSE(runValueExists());
+        EXPECT_FALSE(taskExists()) << "unregistering must not register";
+        EXPECT_FALSE(startupEnabled());
+    }
+}
+
+TEST_F(StartupRegistrationTest, ALongExecutablePathIsRegisteredWhole) {
+    const std::wstring path = L"C:\\" + std::wstring(300, L'd') + L"\\ondravel.exe";
+    sim::setExecutablePath(path);
+    toggleStartup();
+    ASSERT_TRUE(taskExists());
+    EXPECT_EQ(sim::scheduledTasks()[kStartupName], L"\"" + path + L"\"");
+}
+
+TEST_F(StartupRegistrationTest, FailuresAreSilentAndLeaveTheStateAsItWas) {
+    sim::setSchedulerFails(true);
+    toggleStartup();
+    EXPECT_FALSE(startupEnabled());
+
+    sim::setSchedulerFails(false);
+    sim::setExecutablePath(L"");
+    toggleStartup();
+    EXPECT_FALSE(taskExists()) << "no path, nothing to register";
+}
+
+}  // namespace

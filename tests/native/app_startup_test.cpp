@@ -1,0 +1,258 @@
+// The whole run over the simulated machine: start-up order and results, the
+// tick cadence, exit and shutdown.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "app/settings.h"
+#include "app/shell_state.h"
+#include "app/startup.h"
+#include "app/widget_window.h"
+#include "platform/sim/sim.h"
+#include "platform/win_constants.h"
+#include "sensors/nvml_gpu.h"
+#include "sensors/readings.h"
+#include "sensors/wmi_access.h"
+
+namespace {
+
+using plat::RegRoot;
+
+unsigned int g_fakeGpuTemp = 50;
+int g_fakeShutdowns = 0;
+int g_fakeDevice = 0;
+
+int fakeInit() { return 0; }
+int fakeShutdown() {
+    ++g_fakeShutdowns;
+    return 0;
+}
+int fakeCount(unsigned int* count) {
+    *count = 1;
+    return 0;
+}
+int fakeHandle(unsigned int, NvmlDevice* device) {
+    *device = &g_fakeDevice;
+    return 0;
+}
+int fakeTemperature(NvmlDevice, int, unsigned int* t) {
+    *t = g_fakeGpuTemp;
+    return 0;
+}
+int fakeName(NvmlDevice, char* name, unsigned int length) {
+    std::strncpy(name, "Test GPU", length);
+    return 0;
+}
+
+void installFakeNvml() {
+    sim::Library nvml;
+    nvml.exports = {
+        {"nvmlInit_v2", reinterpret_cast<void*>(&fakeInit)},
+        {"nvmlShutdown", reinterpret_cast<void*>(&fakeShutdown)},
+        {"nvmlDeviceGetCount_v2", reinterpret_cast<void*>(&fakeCount)},
+        {"nvmlDeviceGetHandleByIndex_v2", reinterpret_cast<void*>(&fakeHandle)},
+        {"nvmlDeviceGetTemperature", reinterpret_cast<void*>(&fakeTemperature)},
+        {"nvmlDeviceGetName", reinterpret_cast<void*>(&fakeName)},
+    };
+    sim::addLibrary(L"C:\\Windows\\system32\\nvml.dll", nvml);
+}
+
+plat::WindowHandle theWidget() {
+    const auto widgets = sim::windowsOfClass(kWidgetClass);
+    return widgets.size() == 1 ? widgets.front() : nullptr;
+}
+
+void sendExit() { plat::sendMessage(theWidget(), win::kWmCommand, kCommandExit, 0); }
+
+class RunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::reset();
+        resetSensorState();
+        resetNvmlState();
+        resetShellState();
+        releaseWmi();
+        g_fakeGpuTemp = 50;
+        g_fakeShutdowns = 0;
+        iconsBefore_ = sim::liveIcons();
+        gdiBefore_ = sim::liveGdiObjects().total();
+    }
+    void TearDown() override {
+        sim::setMessageLoopIdle(nullptr);
+        resetShellState();
+        EXPECT_EQ(sim::liveIcons(), iconsBefore_) << "the last tray picture must be destroyed";
+        EXPECT_EQ(sim::liveGdiObjects().total(), gdiBefore_);
+    }
+
+    // Runs the program; `whileRunning` acts as the user once start-up is done
+    // and the loop waits for messages. The run ends with the Exit command.
+    int run(const std::function<void()>& whileRunning) {
+        bool acted = false;
+        sim::setMessageLoopIdle([&] {
+            if (acted)
+                return;
+            acted = true;
+            whileRunning();
+            if (theWidget())
+                sendExit();
+        });
+        return runOndravel();
+    }
+
+private:
+    int iconsBefore_ = 0;
+    int gdiBefore_ = 0;
+};
+
+TEST_F(RunTest, FirstStartShowsTheTopmostWidgetAtTheFallbackPositionWithTheFirstReading) {
+    installFakeNvml();
+    sim::setScreenWidth(1920);
+    bool checked = false;
+    const int code = run([&] {
+        checked = true;
+        const plat::WindowHandle widget = theWidget();
+        ASSERT_NE(widget, nullptr);
+        const sim::Window& w = *sim::window(widget);
+        EXPECT_EQ(w.title, L"Ondravel");
+        EXPECT_EQ(w.style, win::kWsPopup);
+        EXPECT_EQ(w.exStyle, win::kWsExToolWindow | win::kWsExTopmost);
+        EXPECT_TRUE(w.visible);
+        EXPECT_TRUE(w.topmost);
+        // One line (the GPU) after the first refresh: 22 + 14 pixels.
+        EXPECT_EQ(w.rect, (plat::Rect{1720, 40, 1720 + 176, 40 + 36}));
+        EXPECT_TRUE(w.hasRegion);
+        EXPECT_EQ(w.regionRect, (plat::Rect{0, 0, 177, 200}));
+        EXPECT_EQ(w.regionEllipseWidth, 14);
+        EXPECT_EQ(w.regionEllipseHeight, 14);
+        ASSERT_EQ(w.timers.size(), 1u);
+        EXPECT_EQ(w.timers[0].id, 1u);
+        EXPECT_EQ(w.timers[0].periodMs, 1000u);
+
+        const sim::TrayState& tray = sim::tray();
+        ASSERT_TRUE(tray.exists);
+        EXPECT_EQ(tray.entry.window, widget);
+        EXPECT_EQ(tray.entry.id, 1u);
+        EXPECT_EQ(tray.entry.flags, win::kNifMessage | win::kNifIcon | win::kNifTip | win::kNifShowTip);
+        EXPECT_EQ(tray.entry.callbackMessage, 0x8001u);
+        EXPECT_EQ(tray.entry.version, 4u);
+        EXPECT_EQ(std::wstring(tray.entry.tip), L"GPU   50\u2103");
+        // Added with the no-reading picture and "Ondravel", then the version,
+        // then the first reading.
+        ASSERT_GE(tray.calls.size(), 3u);
+        EXPECT_EQ(tray.calls[0].message, win::kNimAdd);
+        EXPECT_EQ(std::wstring(tray.calls[0].entry.tip), L"Ondravel");
+        EXPECT_TRUE(tray.calls[0].iconLive);
+        ASSERT_NE(sim::icon(tray.calls[0].entry.icon), nullptr);
+        EXPECT_EQ(sim::icon(tray.calls[0].entry.icon)->texts.at(0).text, L"--");
+        EXPECT_EQ(tray.calls[1].message, win::kNimSetVersion);
+        EXPECT_EQ(tray.calls[2].message, win::kNimModify);
+        EXPECT_EQ(sim::icon(tray.entry.icon)->texts.at(0).text, L"50");
+
+        EXPECT_FALSE(sim::registryKeyExists(RegRoot::CurrentUser, kSettingsKey)) << "nothing is written at start-up";
+    });
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(sim::tray().exists) << "Exit removes the tray entry";
+    EXPECT_EQ(g_fakeShutdowns, 1);
+    EXPECT_FALSE(sim::namedMutexExists(kInstanceMutexName));
+}
+
+TEST_F(RunTest, StoredSettingsDecideStylesVisibilityAndPlace) {
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, 0);
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, 0);
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingX, 300);
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingY, 500);
+    run([&] {
+        const sim::Window& w = *sim::window(theWidget());
+        EXPECT_EQ(w.exStyle, win::kWsExToolWindow);
+        EXPECT_FALSE(w.topmost);
+        EXPECT_FALSE(w.visible);
+        EXPECT_EQ(w.rect.left, 300);
+        EXPECT_EQ(w.rect.top, 500);
+        ASSERT_TRUE(sim::tray().exists) << "a hidden widget keeps the tray entry";
+
+        // Ticks go on while hidden: each one modifies the tray entry.
+        const std::size_t calls = sim::tray().calls.size();
+        plat::sendMessage(theWidget(), win::kWmTimer, kTimerId, 0);
+        plat::sendMessage(theWidget(), win::kWmTimer, kTimerId, 0);
+        EXPECT_EQ(sim::tray().calls.size(), calls + 2);
+        EXPECT_EQ(sim::tray().calls.back().message, win::kNimModify);
+    });
+}
+
+TEST_F(RunTest, TicksReadTheDrivesOnEveryFifthTickOnly) {
+    sim::addDevice(L"\\\\.\\PhysicalDrive0", sim::Device{});
+    run([&] {
+        for (int tick = 1; tick <= 10; ++tick) {
+            sim::clearDeviceLogs();
+            plat::sendMessage(theWidget(), win::kWmTimer, kTimerId, 0);
+            SCOPED_TRACE(tick);
+            EXPECT_EQ(g_tick, tick);
+            EXPECT_EQ(!sim::deviceOpenLog().empty(), tick % 5 == 0);
+        }
+    });
+}
+
+TEST_F(RunTest, TheGpuReadingFollowsEveryTick) {
+    installFakeNvml();
+    run([&] {
+        g_fakeGpuTemp = 90;
+        plat::sendMessage(theWidget(), win::kWmTimer, kTimerId, 0);
+        EXPECT_EQ(std::wstring(sim::tray().entry.tip), L"GPU   90\u2103");
+        EXPECT_EQ(sim::icon(sim::tray().entry.icon)->texts.at(0).text, L"90");
+    });
+}
+
+TEST_F(RunTest, ASecondCopyEndsAtOnceAndTouchesNothing) {
+    sim::addNamedMutex(kInstanceMutexName);
+    installFakeNvml();
+    sim::addDevice(L"\\\\.\\PhysicalDrive0", sim::Device{});
+    EXPECT_EQ(runOndravel(), 0);
+    EXPECT_TRUE(sim::windowsOfClass(kWidgetClass).empty());
+    EXPECT_TRUE(sim::registeredClasses().empty());
+    EXPECT_FALSE(sim::tray().exists);
+    EXPECT_TRUE(sim::tray().calls.empty());
+    EXPECT_TRUE(sim::deviceOpenLog().empty());
+    EXPECT_TRUE(sim::wmiConnectLog().empty());
+    EXPECT_TRUE(sim::libraryLoadLog().empty());
+    EXPECT_FALSE(sim::registryKeyExists(RegRoot::CurrentUser, kSettingsKey));
+}
+
+TEST_F(RunTest, AfterExitANewCopyStartsNormally) {
+    EXPECT_EQ(run([] {}), 0);
+    EXPECT_FALSE(sim::namedMutexExists(kInstanceMutexName));
+    resetSensorState();
+    resetShellState();
+    sim::reset();
+    bool started = false;
+    EXPECT_EQ(run([&] { started = theWidget() != nullptr; }), 0);
+    EXPECT_TRUE(started);
+}
+
+TEST(WidgetStartPosition, StoredPositionsOnSomeMonitorAreKeptOthersFallBack) {
+    sim::reset();
+    sim::setScreenWidth(1920);
+    sim::setMonitors({plat::Rect{-1280, 0, 0, 1024}, plat::Rect{0, 0, 1920, 1080}});
+    struct Case {
+        std::uint32_t x;
+        std::uint32_t y;
+        plat::Point expected;
+    };
+    const Case cases[] = {
+        {kNoPosition, kNoPosition, {1720, 40}},
+        {kNoPosition, 300, {1720, 40}},  // only X tells whether a position is stored
+        {100, 200, {100, 200}},
+        {static_cast<std::uint32_t>(-1000), 100, {-1000, 100}},  // on the left-hand monitor
+        {static_cast<std::uint32_t>(-1000), 1050, {1720, 40}},   // below the left-hand monitor
+        {5000, 100, {1720, 40}},                                 // a monitor that is gone
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<std::int32_t>(c.x) << "," << static_cast<std::int32_t>(c.y));
+        const plat::Point p = widgetStartPosition(c.x, c.y);
+        EXPECT_EQ(p.x, c.expected.x);
+        EXPECT_EQ(p.y, c.expected.y);
+    }
+}
+
+}  // namespace
