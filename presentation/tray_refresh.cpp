@@ -1,0 +1,66 @@
+#include "presentation/tray_refresh.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/shell_state.h"
+#include "platform/tray.h"
+#include "platform/win_constants.h"
+#include "platform/window.h"
+#include "presentation/tray_icon.h"
+#include "sensors/readings.h"
+
+namespace {
+
+// The shell's tip holds 127 characters and the terminating zero.
+constexpr std::size_t kTipChars = sizeof(plat::TrayEntry::tip) / sizeof(wchar_t);
+
+void copyTip(wchar_t (&tip)[kTipChars], const std::wstring& text) {
+    std::fill(std::begin(tip), std::end(tip), L'\0');
+    const std::size_t count = std::min(text.size(), kTipChars - 1);
+    std::copy_n(text.data(), count, tip);
+}
+
+void fitAndRepaintWidget(std::size_t lineCount) {
+    const int wantedHeight = widgetHeightFor(lineCount);
+    // An unreadable rectangle stays empty and so gets the wanted size.
+    plat::Rect current;
+    plat::getWindowRect(g_widget, current);
+    if (current.height() != wantedHeight) {
+        plat::setWindowPos(g_widget, 0, 0, 0, kWidgetWidth, wantedHeight, win::kSwpNoZOrder | win::kSwpNoMove);
+    }
+    plat::invalidateWindow(g_widget, true);
+}
+
+}  // namespace
+
+double trayTemperature() {
+    // A GPU that exists wins even while its reading fails: the icon then
+    // shows "--" rather than silently switching to the board.
+    if (g_gpu != nullptr) return g_gpuTemp;
+    if (!g_acpi.empty()) return g_acpi.front().temp;
+    return kNoReading;
+}
+
+std::wstring trayTooltip(const std::vector<Line>& lines) {
+    std::wstring tip;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) tip += L" / ";
+        tip += lines[i].text;
+    }
+    return tip;
+}
+
+void updateTrayAndWidget() {
+    const std::vector<Line> lines = widgetLines();
+
+    plat::UniqueIcon oldIcon = std::exchange(g_trayIcon, makeTempIcon(trayTemperature()));
+    g_nid.icon = g_trayIcon.get();
+    copyTip(g_nid.tip, trayTooltip(lines));
+    // A failure is not retried: the next tick modifies again.
+    plat::shellNotifyIcon(win::kNimModify, g_nid);
+    // Only now that the shell holds the new picture may the old one go.
+    oldIcon.reset();
+
+    if (g_widget != nullptr) fitAndRepaintWidget(lines.size());
+}
