@@ -1,0 +1,33 @@
+// Graphics adapters through DXGI.
+#include "platform/dxgi.h"
+
+#include <windows.h>
+#include <dxgi.h>
+
+#include <cwchar>
+#include <iterator>
+#include <utility>
+
+#include "platform/win32/com_ptr.h"
+
+namespace plat {
+
+bool enumerateAdapters(std::vector<AdapterDesc>& out) {
+    out.clear();
+    win32::ComPtr<IDXGIFactory> factory;
+    if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), factory.putVoid())) || !factory) return false;
+    for (UINT index = 0;; ++index) {
+        win32::ComPtr<IDXGIAdapter> adapter;
+        if (factory->EnumAdapters(index, adapter.put()) != S_OK || !adapter) break;
+        DXGI_ADAPTER_DESC desc{};
+        if (FAILED(adapter->GetDesc(&desc))) continue;
+        AdapterDesc entry;
+        entry.description.assign(desc.Description, wcsnlen(desc.Description, std::size(desc.Description)));
+        entry.vendorId = desc.VendorId;
+        entry.dedicatedVideoMemory = desc.DedicatedVideoMemory;
+        out.push_back(std::move(entry));
+    }
+    return true;
+}
+
+}  // namespace plat

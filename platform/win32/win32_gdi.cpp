@@ -1,0 +1,130 @@
+// GDI objects, device contexts, drawing and icons through gdi32 and user32.
+#include "platform/gdi.h"
+
+#include <windows.h>
+
+#include <new>
+
+namespace plat {
+namespace {
+
+HDC asDc(DcHandle dc) { return reinterpret_cast<HDC>(dc); }
+HGDIOBJ asObject(GdiObject object) { return reinterpret_cast<HGDIOBJ>(object); }
+HWND asWindow(WindowHandle window) { return reinterpret_cast<HWND>(window); }
+GdiObject fromObject(HGDIOBJ object) { return reinterpret_cast<GdiObject>(object); }
+
+RECT toRect(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
+
+}  // namespace
+
+void UniqueGdiObject::reset(GdiObject object) {
+    const GdiObject old = object_;
+    object_ = object;
+    if (old && old != object) DeleteObject(asObject(old));
+}
+
+void UniqueIcon::reset(IconHandle icon) {
+    const IconHandle old = icon_;
+    icon_ = icon;
+    if (old && old != icon) DestroyIcon(reinterpret_cast<HICON>(old));
+}
+
+ScreenDc::ScreenDc() : dc_(reinterpret_cast<DcHandle>(GetDC(nullptr))) {}
+ScreenDc::~ScreenDc() {
+    if (dc_) ReleaseDC(nullptr, asDc(dc_));
+}
+
+MemoryDc::MemoryDc(DcHandle compatibleWith)
+    : dc_(reinterpret_cast<DcHandle>(CreateCompatibleDC(asDc(compatibleWith)))) {}
+MemoryDc::~MemoryDc() {
+    if (dc_) DeleteDC(asDc(dc_));
+}
+
+PaintDc::PaintDc(WindowHandle window) : window_(window) {
+    auto* ps = new (std::nothrow) PAINTSTRUCT{};
+    if (!ps) {
+        // Without a PAINTSTRUCT nothing can be drawn; validate the window so
+        // that it is not sent WM_PAINT again and again.
+        ValidateRect(asWindow(window), nullptr);
+        return;
+    }
+    paintStruct_ = ps;
+    dc_ = reinterpret_cast<DcHandle>(BeginPaint(asWindow(window), ps));
+}
+
+PaintDc::~PaintDc() {
+    auto* ps = static_cast<PAINTSTRUCT*>(paintStruct_);
+    if (!ps) return;
+    if (dc_) EndPaint(asWindow(window_), ps);
+    delete ps;
+}
+
+SelectedObject::SelectedObject(DcHandle dc, GdiObject object) : dc_(dc) {
+    if (!dc || !object) return;
+    // Selecting a region answers a region kind, not the replaced object, and
+    // there is nothing to select back.
+    const bool isRegion = GetObjectType(asObject(object)) == OBJ_REGION;
+    HGDIOBJ previous = SelectObject(asDc(dc), asObject(object));
+    if (!isRegion && previous != HGDI_ERROR) previous_ = fromObject(previous);
+}
+
+SelectedObject::~SelectedObject() {
+    if (dc_ && previous_) SelectObject(asDc(dc_), asObject(previous_));
+}
+
+UniqueGdiObject createTopDownDib32(DcHandle dc, std::int32_t width, std::int32_t height, std::uint32_t** bits) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // negative: rows top-down
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* pixels = nullptr;
+    HBITMAP bitmap = CreateDIBSection(asDc(dc), &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    if (bits) *bits = bitmap ? static_cast<std::uint32_t*>(pixels) : nullptr;
+    return UniqueGdiObject(fromObject(bitmap));
+}
+
+UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height) {
+    return UniqueGdiObject(fromObject(CreateBitmap(width, height, 1, 1, nullptr)));
+}
+
+UniqueGdiObject createSolidBrush(Color color) { return UniqueGdiObject(fromObject(CreateSolidBrush(color))); }
+
+UniqueGdiObject createFont(const FontSpec& spec) {
+    return UniqueGdiObject(fromObject(CreateFontW(spec.height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE,
+                                                  spec.charset, 0, 0, 0, 0, spec.face.c_str())));
+}
+
+UniqueGdiObject createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                      std::int32_t ellipseWidth, std::int32_t ellipseHeight) {
+    return UniqueGdiObject(fromObject(CreateRoundRectRgn(left, top, right, bottom, ellipseWidth, ellipseHeight)));
+}
+
+void fillRect(DcHandle dc, const Rect& rect, GdiObject brush) {
+    const RECT r = toRect(rect);
+    FillRect(asDc(dc), &r, static_cast<HBRUSH>(asObject(brush)));
+}
+
+void setTransparentBackground(DcHandle dc) { SetBkMode(asDc(dc), TRANSPARENT); }
+
+void setTextColor(DcHandle dc, Color color) { SetTextColor(asDc(dc), color); }
+
+void drawText(DcHandle dc, const std::wstring& text, const Rect& rect, std::uint32_t flags) {
+    RECT r = toRect(rect);
+    // DT_MODIFYSTRING would let DrawTextW write into the caller's constant text.
+    DrawTextW(asDc(dc), text.c_str(), -1, &r, flags & ~static_cast<std::uint32_t>(DT_MODIFYSTRING));
+}
+
+UniqueIcon createIcon(GdiObject mask, GdiObject color) {
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.xHotspot = 0;
+    info.yHotspot = 0;
+    info.hbmMask = static_cast<HBITMAP>(asObject(mask));
+    info.hbmColor = static_cast<HBITMAP>(asObject(color));
+    return UniqueIcon(reinterpret_cast<IconHandle>(CreateIconIndirect(&info)));
+}
+
+}  // namespace plat

@@ -1,0 +1,51 @@
+// The single-instance mutex and the executable's path through kernel32.
+#include "platform/process.h"
+
+#include <windows.h>
+
+#include <utility>
+#include <vector>
+
+namespace plat {
+
+NamedMutex::~NamedMutex() {
+    if (handle_) CloseHandle(handle_);
+}
+
+NamedMutex::NamedMutex(NamedMutex&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
+    if (this != &other) {
+        if (handle_) CloseHandle(handle_);
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+NamedMutex NamedMutex::create(const std::wstring& name, bool& alreadyExisted) {
+    NamedMutex mutex;
+    HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
+    const DWORD error = GetLastError();  // read at once: nothing may overwrite it
+    alreadyExisted = h != nullptr && error == ERROR_ALREADY_EXISTS;
+    mutex.handle_ = h;
+    return mutex;
+}
+
+void NamedMutex::release() {
+    if (handle_) ReleaseMutex(handle_);
+}
+
+std::wstring executablePath() {
+    // Long-path-aware systems allow paths of up to 32767 characters; grow the
+    // buffer until the whole path fits instead of accepting a cut one.
+    constexpr DWORD kLargestBuffer = 65536;
+    for (DWORD capacity = MAX_PATH; capacity <= kLargestBuffer; capacity *= 2) {
+        std::vector<wchar_t> buffer(capacity, L'\0');
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), capacity);
+        if (length == 0) return {};
+        if (length < capacity) return std::wstring(buffer.data(), length);
+    }
+    return {};
+}
+
+}  // namespace plat

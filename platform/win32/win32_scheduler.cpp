@@ -1,0 +1,183 @@
+// The start-with-Windows logon task through the Task Scheduler's COM API.
+#include "platform/scheduler.h"
+
+#include <windows.h>
+#include <objbase.h>
+#include <oleauto.h>
+#include <taskschd.h>
+
+#include <vector>
+
+#include "platform/win32/com_ptr.h"
+
+// Some editions of the SDK headers (MinGW-w64's) leave out the logon
+// trigger's interface. Its layout and identity are fixed by the Task
+// Scheduler's type library, so it is declared here where the headers lack it.
+#ifndef __ILogonTrigger_INTERFACE_DEFINED__
+#define __ILogonTrigger_INTERFACE_DEFINED__
+struct ILogonTrigger : public ITrigger {
+    virtual HRESULT STDMETHODCALLTYPE get_Delay(BSTR* delay) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Delay(BSTR delay) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_UserId(BSTR* user) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_UserId(BSTR user) = 0;
+};
+#endif
+
+namespace plat {
+namespace {
+
+using win32::Bstr;
+using win32::ComPtr;
+using win32::emptyVariant;
+
+// {72DADE38-FAE4-4B3E-BAF4-5D009AF02B1C}
+constexpr IID kIidLogonTrigger = {0x72dade38, 0xfae4, 0x4b3e, {0xba, 0xf4, 0x5d, 0x00, 0x9a, 0xf0, 0x2b, 0x1c}};
+
+// COM entered for one call, only when the thread had not entered it yet;
+// left again when the object goes away.
+class CallApartment {
+public:
+    CallApartment() = default;
+    ~CallApartment() {
+        if (entered_) CoUninitialize();
+    }
+    CallApartment(const CallApartment&) = delete;
+    CallApartment& operator=(const CallApartment&) = delete;
+
+    bool enter() {
+        entered_ = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+        return entered_;
+    }
+
+private:
+    bool entered_ = false;
+};
+
+HRESULT createTaskService(ComPtr<ITaskService>& out) {
+    return CoCreateInstance(CLSID_TaskScheduler, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskService, out.putVoid());
+}
+
+// Connects to the local Task Scheduler and runs `work(service, rootFolder)`.
+// Every COM object of the call, those of `work` included, is released before
+// an apartment entered here is left again.
+template <class Work>
+bool withRootFolder(Work&& work) {
+    CallApartment apartment;
+    ComPtr<ITaskService> service;
+    HRESULT hr = createTaskService(service);
+    if (hr == CO_E_NOTINITIALIZED && apartment.enter()) hr = createTaskService(service);
+    if (FAILED(hr) || !service) return false;
+    if (FAILED(service->Connect(emptyVariant(), emptyVariant(), emptyVariant(), emptyVariant()))) return false;
+    const Bstr rootPath(L"\\");
+    ComPtr<ITaskFolder> root;
+    if (!rootPath || FAILED(service->GetFolder(rootPath.get(), root.put())) || !root) return false;
+    return work(*service.get(), *root.get());
+}
+
+// The user running this process as DOMAIN\name, from its access token.
+std::wstring currentUserAccount() {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> tokenUser(size, 0);
+    const bool gotUser =
+        size >= sizeof(TOKEN_USER) && GetTokenInformation(token, TokenUser, tokenUser.data(), size, &size);
+    CloseHandle(token);
+    if (!gotUser) return {};
+    PSID sid = reinterpret_cast<TOKEN_USER*>(tokenUser.data())->User.Sid;
+
+    DWORD nameLength = 0;
+    DWORD domainLength = 0;
+    SID_NAME_USE use = SidTypeUnknown;
+    LookupAccountSidW(nullptr, sid, nullptr, &nameLength, nullptr, &domainLength, &use);
+    if (nameLength == 0) return {};
+    std::vector<wchar_t> name(nameLength, L'\0');
+    std::vector<wchar_t> domain(domainLength + 1, L'\0');
+    DWORD domainCapacity = static_cast<DWORD>(domain.size());
+    if (!LookupAccountSidW(nullptr, sid, name.data(), &nameLength, domain.data(), &domainCapacity, &use)) return {};
+    const std::wstring user(name.data());
+    const std::wstring domainName(domain.data());
+    return domainName.empty() ? user : domainName + L"\\" + user;
+}
+
+bool configurePrincipal(ITaskDefinition& definition) {
+    ComPtr<IPrincipal> principal;
+    return SUCCEEDED(definition.get_Principal(principal.put())) && principal &&
+           SUCCEEDED(principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN)) &&
+           SUCCEEDED(principal->put_RunLevel(TASK_RUNLEVEL_HIGHEST));
+}
+
+bool configureSettings(ITaskDefinition& definition) {
+    ComPtr<ITaskSettings> settings;
+    const Bstr noLimit(L"PT0S");
+    return noLimit && SUCCEEDED(definition.get_Settings(settings.put())) && settings &&
+           SUCCEEDED(settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE)) &&
+           SUCCEEDED(settings->put_StopIfGoingOnBatteries(VARIANT_FALSE)) &&
+           SUCCEEDED(settings->put_ExecutionTimeLimit(noLimit.get())) &&
+           SUCCEEDED(settings->put_StartWhenAvailable(VARIANT_TRUE));
+}
+
+bool addLogonTrigger(ITaskDefinition& definition) {
+    const std::wstring account = currentUserAccount();
+    if (account.empty()) return false;
+    const Bstr user(account);
+    const Bstr delay(L"PT10S");
+    ComPtr<ITriggerCollection> triggers;
+    ComPtr<ITrigger> trigger;
+    if (!user || !delay || FAILED(definition.get_Triggers(triggers.put())) || !triggers ||
+        FAILED(triggers->Create(TASK_TRIGGER_LOGON, trigger.put())) || !trigger) {
+        return false;
+    }
+    const ComPtr<ILogonTrigger> logon = trigger.as<ILogonTrigger>(kIidLogonTrigger);
+    return logon && SUCCEEDED(logon->put_UserId(user.get())) && SUCCEEDED(logon->put_Delay(delay.get()));
+}
+
+bool addExecAction(ITaskDefinition& definition, const std::wstring& command) {
+    const Bstr path(command);
+    ComPtr<IActionCollection> actions;
+    ComPtr<IAction> action;
+    if (!path || FAILED(definition.get_Actions(actions.put())) || !actions ||
+        FAILED(actions->Create(TASK_ACTION_EXEC, action.put())) || !action) {
+        return false;
+    }
+    const ComPtr<IExecAction> exec = action.as<IExecAction>(IID_IExecAction);
+    return exec && SUCCEEDED(exec->put_Path(path.get()));
+}
+
+}  // namespace
+
+bool scheduledTaskExists(const std::wstring& name) {
+    return withRootFolder([&](ITaskService&, ITaskFolder& root) {
+        const Bstr taskName(name);
+        ComPtr<IRegisteredTask> task;
+        return taskName && SUCCEEDED(root.GetTask(taskName.get(), task.put())) && task;
+    });
+}
+
+bool registerLogonTask(const std::wstring& name, const std::wstring& command) {
+    return withRootFolder([&](ITaskService& service, ITaskFolder& root) {
+        ComPtr<ITaskDefinition> definition;
+        if (FAILED(service.NewTask(0, definition.put())) || !definition) return false;
+        if (!configurePrincipal(*definition.get()) || !configureSettings(*definition.get()) ||
+            !addLogonTrigger(*definition.get()) || !addExecAction(*definition.get(), command)) {
+            return false;
+        }
+        const Bstr taskName(name);
+        ComPtr<IRegisteredTask> registered;
+        return taskName &&
+               SUCCEEDED(root.RegisterTaskDefinition(taskName.get(), definition.get(), TASK_CREATE_OR_UPDATE,
+                                                     emptyVariant(), emptyVariant(), TASK_LOGON_INTERACTIVE_TOKEN,
+                                                     emptyVariant(), registered.put())) &&
+               registered;
+    });
+}
+
+bool deleteScheduledTask(const std::wstring& name) {
+    return withRootFolder([&](ITaskService&, ITaskFolder& root) {
+        const Bstr taskName(name);
+        return taskName && SUCCEEDED(root.DeleteTask(taskName.get(), 0));
+    });
+}
+
+}  // namespace plat
