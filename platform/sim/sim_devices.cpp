@@ -1,0 +1,134 @@
+// Device files answering I/O controls with configured bytes.
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "platform/devices.h"
+#include "platform/sim/sim_state.h"
+#include "platform/win_constants.h"
+
+namespace {
+
+using sim::detail::folded;
+
+std::map<std::wstring, sim::Device> g_devices;  // by folded path
+std::vector<sim::OpenCall> g_openLog;
+std::vector<sim::IoctlCall> g_ioctlLog;
+int g_openHandles = 0;
+
+struct OpenDevice {
+    std::wstring path;  // as the program gave it
+    std::uint64_t generation = 0;
+};
+
+}  // namespace
+
+namespace plat {
+
+DeviceFile::~DeviceFile() {
+    if (handle_ != nullptr) {
+        delete static_cast<OpenDevice*>(handle_);
+        --g_openHandles;
+    }
+}
+
+DeviceFile::DeviceFile(DeviceFile&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
+
+DeviceFile& DeviceFile::operator=(DeviceFile&& other) noexcept {
+    if (this != &other) {
+        DeviceFile old(std::move(*this));
+        handle_ = std::exchange(other.handle_, nullptr);
+    }
+    return *this;
+}
+
+DeviceFile DeviceFile::open(const std::wstring& path, std::uint32_t access) {
+    DeviceFile file;
+    auto it = g_devices.find(folded(path));
+    bool ok = false;
+    if (it != g_devices.end()) {
+        if ((access & win::kGenericWrite) != 0)
+            ok = it->second.opensReadWrite;
+        else if ((access & win::kGenericRead) != 0)
+            ok = it->second.opensReadOnly;
+        else
+            ok = true;  // no data access: attributes and queries only
+    }
+    g_openLog.push_back({path, access, ok});
+    if (ok) {
+        file.handle_ = new OpenDevice{path, sim::detail::machineGeneration()};
+        ++g_openHandles;
+    }
+    return file;
+}
+
+bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
+                       std::uint32_t* returned) const {
+    if (returned != nullptr) *returned = 0;
+    if (handle_ == nullptr) return false;
+    const auto* open = static_cast<const OpenDevice*>(handle_);
+    std::vector<std::uint8_t> input;
+    if (in != nullptr && inSize != 0) {
+        const auto* bytes = static_cast<const std::uint8_t*>(in);
+        input.assign(bytes, bytes + inSize);
+    }
+    g_ioctlLog.push_back({open->path, code, input, outSize});
+    if (open->generation != sim::detail::machineGeneration()) return false;
+    auto device = g_devices.find(folded(open->path));
+    if (device == g_devices.end()) return false;
+    auto handler = device->second.ioctls.find(code);
+    if (handler == device->second.ioctls.end() || !handler->second) return false;
+    // Copied: the handler may reconfigure the device while it runs.
+    sim::IoctlHandler answerFor = handler->second;
+    sim::IoctlAnswer answer = answerFor(input, outSize);
+    if (!answer.ok) return false;
+    const std::uint32_t count =
+        out == nullptr ? 0 : std::min(static_cast<std::uint32_t>(answer.out.size()), outSize);
+    if (count != 0) std::memcpy(out, answer.out.data(), count);
+    if (returned != nullptr) *returned = count;
+    return true;
+}
+
+}  // namespace plat
+
+namespace sim {
+
+namespace detail {
+void resetDevices() {
+    g_devices.clear();
+    g_openLog.clear();
+    g_ioctlLog.clear();
+}
+}  // namespace detail
+
+void addDevice(const std::wstring& path, Device device) { g_devices[detail::folded(path)] = std::move(device); }
+
+Device* device(const std::wstring& path) {
+    auto it = g_devices.find(detail::folded(path));
+    return it == g_devices.end() ? nullptr : &it->second;
+}
+
+void answerIoctl(const std::wstring& path, std::uint32_t code, std::vector<std::uint8_t> out) {
+    g_devices[detail::folded(path)].ioctls[code] = [bytes = std::move(out)](const std::vector<std::uint8_t>&,
+                                                                            std::uint32_t) {
+        return IoctlAnswer{true, bytes};
+    };
+}
+
+void failIoctl(const std::wstring& path, std::uint32_t code) {
+    g_devices[detail::folded(path)].ioctls[code] = [](const std::vector<std::uint8_t>&, std::uint32_t) {
+        return IoctlAnswer{false, {}};
+    };
+}
+
+const std::vector<OpenCall>& deviceOpenLog() { return g_openLog; }
+const std::vector<IoctlCall>& ioctlLog() { return g_ioctlLog; }
+
+void clearDeviceLogs() {
+    g_openLog.clear();
+    g_ioctlLog.clear();
+}
+
+int openDeviceHandles() { return g_openHandles; }
+
+}  // namespace sim

@@ -1,0 +1,36 @@
+// The Task Scheduler's root folder as a map from task name to command.
+#include "platform/scheduler.h"
+#include "platform/sim/sim_state.h"
+
+namespace {
+std::map<std::wstring, std::wstring> g_tasks;
+bool g_fails = false;
+}  // namespace
+
+namespace plat {
+
+bool scheduledTaskExists(const std::wstring& name) { return !g_fails && g_tasks.count(name) != 0; }
+
+bool registerLogonTask(const std::wstring& name, const std::wstring& command) {
+    if (g_fails) return false;
+    g_tasks[name] = command;
+    return true;
+}
+
+bool deleteScheduledTask(const std::wstring& name) { return !g_fails && g_tasks.erase(name) != 0; }
+
+}  // namespace plat
+
+namespace sim {
+
+namespace detail {
+void resetScheduler() {
+    g_tasks.clear();
+    g_fails = false;
+}
+}  // namespace detail
+
+std::map<std::wstring, std::wstring>& scheduledTasks() { return g_tasks; }
+void setSchedulerFails(bool fails) { g_fails = fails; }
+
+}  // namespace sim

@@ -1,0 +1,47 @@
+// Screen metrics, monitors and the cursor.
+#include "platform/sim/sim_state.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr std::int32_t kDefaultScreenWidth = 1920;
+constexpr plat::Rect kDefaultMonitor{0, 0, 1920, 1080};
+
+std::int32_t g_screenWidth = kDefaultScreenWidth;
+std::vector<plat::Rect> g_monitors{kDefaultMonitor};
+plat::Point g_cursor;
+
+}  // namespace
+
+namespace sim::detail {
+void resetScreen() {
+    g_screenWidth = kDefaultScreenWidth;
+    g_monitors = {kDefaultMonitor};
+    g_cursor = {};
+}
+}  // namespace sim::detail
+
+namespace plat {
+
+std::int32_t primaryScreenWidth() { return g_screenWidth; }
+
+bool pointOnAnyMonitor(Point point) {
+    for (const Rect& m : g_monitors)
+        if (point.x >= m.left && point.x < m.right && point.y >= m.top && point.y < m.bottom) return true;
+    return false;
+}
+
+bool getCursorPos(Point& out) {
+    out = g_cursor;
+    return true;
+}
+
+}  // namespace plat
+
+namespace sim {
+
+void setScreenWidth(std::int32_t width) { g_screenWidth = width; }
+void setMonitors(std::vector<plat::Rect> monitors) { g_monitors = std::move(monitors); }
+void setCursorPos(plat::Point point) { g_cursor = point; }
+
+}  // namespace sim

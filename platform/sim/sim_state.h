@@ -1,0 +1,91 @@
+// Internals shared by the files of the simulated machine. Each file keeps its
+// own part of the machine in file-scope state; only what another part needs
+// (windows for painting and regions, GDI regions for windows, posted messages
+// for menus) is reachable through here.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sim/sim.h"
+
+namespace sim::detail {
+
+// A misuse the real platform would punish unpredictably (a handle used after
+// it was freed, an object deleted twice): stop at once so the test fails at
+// the fault instead of passing over it.
+[[noreturn]] void misuse(const std::string& what);
+
+// Case-folded copy for the names Windows compares case-insensitively.
+std::wstring folded(const std::wstring& text);
+
+// Bumped by reset(): handles opened on an earlier machine no longer reach
+// anything on the new one.
+std::uint64_t machineGeneration();
+
+// Handle values for windows, DCs, GDI objects, icons and menus: never reused,
+// so a stale handle can never reach a newer object, and a freed one is told
+// apart from one that never existed.
+std::uintptr_t newHandleValue();
+bool wasEverIssued(std::uintptr_t value);
+template <class Handle>
+Handle newHandle() {
+    return reinterpret_cast<Handle>(newHandleValue());
+}
+
+// Per-part resets, called by sim::reset().
+void resetRegistry();
+void resetDevices();
+void resetWmi();
+void resetLibraries();
+void resetClock();
+void resetProcess();
+void resetScheduler();
+void resetWindows();  // also resets messages and the screen
+void resetMessages();
+void resetScreen();
+void resetMenus();
+void resetTray();
+void resetClipboard();
+void resetSystemInfo();
+
+// ---- windows ----
+struct WindowRecord {
+    Window window;
+    std::optional<PaintRecord> currentPaint;  // between BeginPaint and EndPaint
+    std::optional<PaintRecord> lastPaint;
+    plat::GdiObject region = nullptr;  // owned by the window
+    bool destroying = false;
+};
+// The record of a window of the current machine (destroyed ones included),
+// or null.
+WindowRecord* findWindow(plat::WindowHandle handle);
+bool isForeground(plat::WindowHandle handle);
+void postMessage(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+
+// ---- GDI regions handed to windows ----
+struct RegionShape {
+    plat::Rect rect;
+    std::int32_t ellipseWidth = 0;
+    std::int32_t ellipseHeight = 0;
+};
+// The window takes the region over: it stops counting as a live object.
+RegionShape adoptRegion(plat::GdiObject region);
+// The owning window frees it (destroyed or given another region).
+void freeWindowRegion(plat::GdiObject region);
+
+// ---- GDI bitmaps read by icons ----
+struct BitmapContents {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool topDownDib32 = false;
+    bool monochrome = false;
+    std::vector<std::uint32_t> pixels;
+    std::vector<TextOp> texts;
+};
+// The contents of a live bitmap; a deleted or foreign handle is misuse.
+BitmapContents bitmapContents(plat::GdiObject bitmap, const char* use);
+
+}  // namespace sim::detail

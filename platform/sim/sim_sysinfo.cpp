@@ -1,0 +1,67 @@
+// System information and DXGI adapters, as configured by tests.
+#include "platform/dxgi.h"
+#include "platform/sim/sim_state.h"
+#include "platform/sysinfo.h"
+
+namespace {
+
+constexpr std::uint64_t kDefaultMemory = 17179869184ull;  // 16 GiB
+
+std::optional<std::wstring> g_computerName = L"TESTPC";
+std::uint32_t g_processors = 8;
+std::optional<std::vector<std::uint8_t>> g_coreRecords;
+std::optional<std::uint64_t> g_memory = kDefaultMemory;
+std::optional<std::vector<plat::AdapterDesc>> g_adapters = std::vector<plat::AdapterDesc>();
+
+}  // namespace
+
+namespace plat {
+
+bool computerName(std::wstring& out) {
+    // GetComputerNameW with 256 characters: a longer name does not fit.
+    if (!g_computerName || g_computerName->size() >= 256) return false;
+    out = *g_computerName;
+    return true;
+}
+
+std::uint32_t logicalProcessorCount() { return g_processors; }
+
+bool processorCoreRecords(std::vector<std::uint8_t>& out) {
+    if (!g_coreRecords || g_coreRecords->empty()) return false;
+    out = *g_coreRecords;
+    return true;
+}
+
+bool totalPhysicalMemory(std::uint64_t& out) {
+    if (!g_memory) return false;
+    out = *g_memory;
+    return true;
+}
+
+bool enumerateAdapters(std::vector<AdapterDesc>& out) {
+    if (!g_adapters) return false;
+    out = *g_adapters;
+    return true;
+}
+
+}  // namespace plat
+
+namespace sim {
+
+namespace detail {
+void resetSystemInfo() {
+    g_computerName = L"TESTPC";
+    g_processors = 8;
+    g_coreRecords.reset();
+    g_memory = kDefaultMemory;
+    g_adapters = std::vector<plat::AdapterDesc>();
+}
+}  // namespace detail
+
+void setComputerName(std::optional<std::wstring> name) { g_computerName = std::move(name); }
+void setLogicalProcessorCount(std::uint32_t count) { g_processors = count; }
+void setProcessorCoreRecords(std::optional<std::vector<std::uint8_t>> records) { g_coreRecords = std::move(records); }
+void setTotalPhysicalMemory(std::optional<std::uint64_t> bytes) { g_memory = bytes; }
+void setAdapters(std::optional<std::vector<plat::AdapterDesc>> adapters) { g_adapters = std::move(adapters); }
+
+}  // namespace sim

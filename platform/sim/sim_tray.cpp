@@ -1,0 +1,89 @@
+// The notification area: entries keyed by (window, id), changed only in the
+// fields the call's flags name, as Shell_NotifyIconW does.
+#include <algorithm>
+#include <cwchar>
+
+#include "platform/sim/sim_state.h"
+#include "platform/tray.h"
+#include "platform/win_constants.h"
+
+namespace {
+
+std::vector<plat::TrayEntry> g_entries;
+sim::TrayState g_state;
+bool g_fails = false;
+
+void applyFields(plat::TrayEntry& to, const plat::TrayEntry& from) {
+    to.flags = from.flags;
+    if ((from.flags & win::kNifMessage) != 0) to.callbackMessage = from.callbackMessage;
+    if ((from.flags & win::kNifIcon) != 0) to.icon = from.icon;
+    if ((from.flags & win::kNifTip) != 0) {
+        std::wmemcpy(to.tip, from.tip, std::size(to.tip));
+        to.tip[std::size(to.tip) - 1] = L'\0';  // the shell cuts an unterminated tip
+    }
+}
+
+bool apply(std::uint32_t message, const plat::TrayEntry& entry) {
+    auto it = std::find_if(g_entries.begin(), g_entries.end(), [&](const plat::TrayEntry& e) {
+        return e.window == entry.window && e.id == entry.id;
+    });
+    const bool exists = it != g_entries.end();
+    switch (message) {
+        case win::kNimAdd: {
+            if (exists) return false;
+            plat::TrayEntry added;
+            added.window = entry.window;
+            added.id = entry.id;
+            applyFields(added, entry);
+            g_entries.push_back(added);
+            g_state.entry = added;
+            return true;
+        }
+        case win::kNimModify:
+            if (!exists) return false;
+            applyFields(*it, entry);
+            g_state.entry = *it;
+            return true;
+        case win::kNimDelete:
+            if (!exists) return false;
+            g_entries.erase(it);
+            if (!g_entries.empty()) g_state.entry = g_entries.back();
+            return true;
+        case win::kNimSetVersion:
+            if (!exists) return false;
+            it->version = entry.version;
+            g_state.entry = *it;
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+namespace sim::detail {
+void resetTray() {
+    g_entries.clear();
+    g_state = TrayState();
+    g_fails = false;
+}
+}  // namespace sim::detail
+
+namespace plat {
+
+bool shellNotifyIcon(std::uint32_t message, const TrayEntry& entry) {
+    g_state.calls.push_back({message, entry, sim::icon(entry.icon) != nullptr, sim::liveIcons()});
+    if (g_fails) return false;
+    const bool ok = apply(message, entry);
+    g_state.exists = !g_entries.empty();
+    return ok;
+}
+
+}  // namespace plat
+
+namespace sim {
+
+const TrayState& tray() { return g_state; }
+void setTrayFails(bool fails) { g_fails = fails; }
+
+}  // namespace sim

@@ -1,0 +1,287 @@
+// COM and WMI: namespaces answering exact query texts with configured objects.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+
+#include "platform/sim/sim_state.h"
+#include "platform/win_constants.h"
+#include "platform/wmi.h"
+
+namespace {
+
+constexpr long kWbemEInvalidQuery = static_cast<long>(0x80041017u);
+
+long g_comInitResult = win::kSOk;
+bool g_comSecurity = false;
+bool g_locatorFails = false;
+std::map<std::wstring, sim::WmiNamespace> g_namespaces;
+std::vector<sim::WmiQueryCall> g_queryLog;
+std::vector<std::uint32_t> g_nextTimeouts;
+std::vector<std::wstring> g_connectLog;
+int g_liveObjects = 0;
+
+// Every simulated COM object counts itself while it lives.
+struct Counted {
+    Counted() { ++g_liveObjects; }
+    ~Counted() { --g_liveObjects; }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
+struct SimLocator : Counted {};
+struct SimService : Counted {
+    std::wstring ns;
+    std::uint64_t generation = 0;
+};
+struct SimEnumerator : Counted {
+    std::vector<sim::WmiObjectData> objects;
+    std::size_t index = 0;
+    int timeOutAt = -1;
+};
+struct SimObject : Counted {
+    sim::WmiObjectData data;
+};
+
+const sim::WmiValue* property(void* object, const wchar_t* name) {
+    if (object == nullptr || name == nullptr) return nullptr;
+    const auto& data = static_cast<SimObject*>(object)->data;
+    auto it = data.find(name);
+    return it == data.end() ? nullptr : &it->second;
+}
+
+bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// VarI4FromStr for plain decimal integers: blanks around, an optional sign.
+bool int32FromText(const std::wstring& text, std::int32_t& out) {
+    std::size_t i = 0;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
+    const std::size_t digitsStart = i;
+    std::int64_t value = 0;
+    while (i < text.size() && text[i] >= L'0' && text[i] <= L'9') {
+        value = value * 10 + (text[i] - L'0');
+        if (value > static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max()) + 1) return false;
+        ++i;
+    }
+    if (i == digitsStart) return false;
+    while (i < text.size() && isBlank(text[i])) ++i;
+    if (i != text.size()) return false;
+    if (negative) value = -value;
+    if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+        return false;
+    out = static_cast<std::int32_t>(value);
+    return true;
+}
+
+// VariantChangeType rounds half to even and fails outside the int32 range.
+bool int32FromDouble(double value, std::int32_t& out) {
+    if (!std::isfinite(value)) return false;
+    const double rounded = std::nearbyint(value);  // the default mode: to nearest, ties to even
+    if (rounded < -2147483648.0 || rounded > 2147483647.0) return false;
+    out = static_cast<std::int32_t>(rounded);
+    return true;
+}
+
+template <class T>
+T* take(void*& slot) {
+    return static_cast<T*>(std::exchange(slot, nullptr));
+}
+
+}  // namespace
+
+namespace plat {
+
+long comInitialize() { return g_comInitResult; }
+void comInitializeSecurity() { g_comSecurity = true; }
+
+// ---- WmiObject ----
+WmiObject::~WmiObject() { reset(); }
+WmiObject::WmiObject(WmiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
+WmiObject& WmiObject::operator=(WmiObject&& other) noexcept {
+    if (this != &other) adopt(std::exchange(other.object_, nullptr));
+    return *this;
+}
+void WmiObject::reset() { delete take<SimObject>(object_); }
+void WmiObject::adopt(void* object) {
+    reset();
+    object_ = object;
+}
+
+bool WmiObject::getString(const wchar_t* name, std::wstring& out) const {
+    const sim::WmiValue* value = property(object_, name);
+    if (value == nullptr) return false;
+    const auto* text = std::get_if<std::wstring>(value);
+    if (text == nullptr) return false;
+    out.assign(text->c_str());  // up to the first NUL
+    return true;
+}
+
+bool WmiObject::getInt32(const wchar_t* name, std::int32_t& out) const {
+    const sim::WmiValue* value = property(object_, name);
+    if (value == nullptr) return false;
+    const auto* number = std::get_if<std::int32_t>(value);
+    if (number == nullptr) return false;
+    out = *number;
+    return true;
+}
+
+bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const {
+    const sim::WmiValue* value = property(object_, name);
+    if (value == nullptr) return false;
+    if (const auto* v = std::get_if<std::int32_t>(value)) {
+        out = *v;
+        return true;
+    }
+    if (const auto* v = std::get_if<std::int16_t>(value)) {
+        out = *v;
+        return true;
+    }
+    if (const auto* v = std::get_if<std::uint8_t>(value)) {
+        out = *v;
+        return true;
+    }
+    if (const auto* v = std::get_if<bool>(value)) {
+        out = *v ? -1 : 0;  // VARIANT_TRUE
+        return true;
+    }
+    if (const auto* v = std::get_if<double>(value)) return int32FromDouble(*v, out);
+    if (const auto* v = std::get_if<std::wstring>(value)) return int32FromText(v->c_str(), out);
+    return false;  // VT_NULL
+}
+
+// ---- WmiEnumerator ----
+WmiEnumerator::~WmiEnumerator() { reset(); }
+WmiEnumerator::WmiEnumerator(WmiEnumerator&& other) noexcept
+    : enumerator_(std::exchange(other.enumerator_, nullptr)) {}
+WmiEnumerator& WmiEnumerator::operator=(WmiEnumerator&& other) noexcept {
+    if (this != &other) adopt(std::exchange(other.enumerator_, nullptr));
+    return *this;
+}
+void WmiEnumerator::reset() { delete take<SimEnumerator>(enumerator_); }
+void WmiEnumerator::adopt(void* enumerator) {
+    reset();
+    enumerator_ = enumerator;
+}
+
+bool WmiEnumerator::next(std::uint32_t timeoutMs, WmiObject& out) const {
+    out.reset();
+    if (enumerator_ == nullptr) return false;
+    g_nextTimeouts.push_back(timeoutMs);
+    auto* e = static_cast<SimEnumerator*>(enumerator_);
+    if (e->index >= e->objects.size()) return false;
+    if (static_cast<std::size_t>(e->timeOutAt) == e->index && e->timeOutAt >= 0) {
+        // The object is late, not lost: a later call would still get it.
+        e->timeOutAt = -1;
+        return false;
+    }
+    auto* object = new SimObject;
+    object->data = e->objects[e->index++];
+    out.adopt(object);
+    return true;
+}
+
+// ---- WmiService ----
+WmiService::~WmiService() { reset(); }
+WmiService::WmiService(WmiService&& other) noexcept : service_(std::exchange(other.service_, nullptr)) {}
+WmiService& WmiService::operator=(WmiService&& other) noexcept {
+    if (this != &other) adopt(std::exchange(other.service_, nullptr));
+    return *this;
+}
+void WmiService::reset() { delete take<SimService>(service_); }
+void WmiService::adopt(void* service) {
+    reset();
+    service_ = service;
+}
+
+long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& out) const {
+    out.reset();
+    if (service_ == nullptr) return win::kEFail;
+    const auto* service = static_cast<const SimService*>(service_);
+    g_queryLog.push_back({service->ns, wql, flags});
+    if (service->generation != sim::detail::machineGeneration()) return win::kEFail;
+    auto ns = g_namespaces.find(service->ns);
+    if (ns == g_namespaces.end()) return win::kEFail;
+    auto query = ns->second.queries.find(wql);
+    if (query == ns->second.queries.end()) return kWbemEInvalidQuery;
+    const sim::WmiQueryAnswer& answer = query->second;
+    if (answer.hr < 0) return answer.hr;
+    if (answer.nullEnumerator) return answer.hr;
+    auto* e = new SimEnumerator;
+    e->objects = answer.objects;
+    e->timeOutAt = answer.timeOutAt;
+    out.adopt(e);
+    return answer.hr;
+}
+
+// ---- WmiLocator ----
+WmiLocator::~WmiLocator() { delete take<SimLocator>(locator_); }
+WmiLocator::WmiLocator(WmiLocator&& other) noexcept : locator_(std::exchange(other.locator_, nullptr)) {}
+WmiLocator& WmiLocator::operator=(WmiLocator&& other) noexcept {
+    if (this != &other) {
+        delete take<SimLocator>(locator_);
+        locator_ = std::exchange(other.locator_, nullptr);
+    }
+    return *this;
+}
+
+WmiLocator WmiLocator::create() {
+    WmiLocator locator;
+    if (!g_locatorFails) locator.locator_ = new SimLocator;
+    return locator;
+}
+
+WmiService WmiLocator::connect(const std::wstring& ns) const {
+    WmiService service;
+    if (locator_ == nullptr) return service;
+    g_connectLog.push_back(ns);
+    auto it = g_namespaces.find(ns);
+    if (it == g_namespaces.end() || it->second.connectFails) return service;
+    auto* s = new SimService;
+    s->ns = ns;
+    s->generation = sim::detail::machineGeneration();
+    service.adopt(s);
+    return service;
+}
+
+}  // namespace plat
+
+namespace sim {
+
+namespace detail {
+void resetWmi() {
+    g_comInitResult = win::kSOk;
+    g_comSecurity = false;
+    g_locatorFails = false;
+    g_namespaces.clear();
+    clearWmiLogs();
+}
+}  // namespace detail
+
+void setComInitResult(long hr) { g_comInitResult = hr; }
+bool comSecurityInitialized() { return g_comSecurity; }
+void setWmiLocatorFails(bool fails) { g_locatorFails = fails; }
+void addWmiNamespace(const std::wstring& ns, WmiNamespace data) { g_namespaces[ns] = std::move(data); }
+
+WmiNamespace* wmiNamespace(const std::wstring& ns) {
+    auto it = g_namespaces.find(ns);
+    return it == g_namespaces.end() ? nullptr : &it->second;
+}
+
+void setWmiQuery(const std::wstring& ns, const std::wstring& wql, WmiQueryAnswer answer) {
+    g_namespaces[ns].queries[wql] = std::move(answer);
+}
+
+const std::vector<WmiQueryCall>& wmiQueryLog() { return g_queryLog; }
+const std::vector<std::uint32_t>& wmiNextTimeouts() { return g_nextTimeouts; }
+const std::vector<std::wstring>& wmiConnectLog() { return g_connectLog; }
+
+void clearWmiLogs() {
+    g_queryLog.clear();
+    g_nextTimeouts.clear();
+    g_connectLog.clear();
+}
+
+int liveWmiObjects() { return g_liveObjects; }
+
+}  // namespace sim
