@@ -143,8 +143,7 @@ TEST_F(RunTest, FirstStartShowsTheTopmostWidgetAtTheFallbackPositionWithTheFirst
         EXPECT_EQ(tray.calls[0].message, win::kNimAdd);
         EXPECT_EQ(std::wstring(tray.calls[0].entry.tip), L"Ondravel");
         EXPECT_TRUE(tray.calls[0].iconLive);
-        ASSERT_NE(sim::icon(tray.calls[0].entry.icon), nullptr);
-        EXPECT_EQ(sim::icon(tray.calls[0].entry.icon)->texts.at(0).text, L"--");
+        EXPECT_EQ(sim::icon(tray.calls[0].entry.icon), nullptr) << "replaced by the first reading's picture";
         EXPECT_EQ(tray.calls[1].message, win::kNimSetVersion);
         EXPECT_EQ(tray.calls[2].message, win::kNimModify);
         EXPECT_EQ(sim::icon(tray.entry.icon)->texts.at(0).text, L"50");
