@@ -10,7 +10,15 @@
 
 namespace {
 
-constexpr long kWbemEInvalidQuery = static_cast<long>(0x80041017u);
+// An HRESULT is 32 bits wide; where `long` is wider, a failure code written
+// as static_cast<long>(0x8xxxxxxxu) is positive, so failure is judged on the
+// low 32 bits, and the simulation's own failures are handed out sign-extended
+// so that any `hr < 0` test sees them.
+constexpr bool failed(long hr) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(hr)) < 0; }
+constexpr long hresult(std::uint32_t code) { return static_cast<std::int32_t>(code); }
+
+const long kWbemEInvalidQuery = hresult(0x80041017u);
+const long kEFail = hresult(0x80004005u);
 
 long g_comInitResult = win::kSOk;
 bool g_comSecurity = false;
@@ -196,16 +204,16 @@ void WmiService::adopt(void* service) {
 
 long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& out) const {
     out.reset();
-    if (service_ == nullptr) return win::kEFail;
+    if (service_ == nullptr) return kEFail;
     const auto* service = static_cast<const SimService*>(service_);
     g_queryLog.push_back({service->ns, wql, flags});
-    if (service->generation != sim::detail::machineGeneration()) return win::kEFail;
+    if (service->generation != sim::detail::machineGeneration()) return kEFail;
     auto ns = g_namespaces.find(service->ns);
-    if (ns == g_namespaces.end()) return win::kEFail;
+    if (ns == g_namespaces.end()) return kEFail;
     auto query = ns->second.queries.find(wql);
     if (query == ns->second.queries.end()) return kWbemEInvalidQuery;
     const sim::WmiQueryAnswer& answer = query->second;
-    if (answer.hr < 0) return answer.hr;
+    if (failed(answer.hr)) return answer.hr;
     if (answer.nullEnumerator) return answer.hr;
     auto* e = new SimEnumerator;
     e->objects = answer.objects;

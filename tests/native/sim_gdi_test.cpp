@@ -1,0 +1,175 @@
+// Drawing in the simulation must land where Windows would put it: fills in
+// the pixels (COLORREF turned into 0x00RRGGBB), texts and fills of a paint
+// in the window's paint record, every object counted until it is deleted.
+#include <gtest/gtest.h>
+
+#include <new>
+
+#include "platform/gdi.h"
+#include "platform/sim/sim.h"
+#include "platform/win_constants.h"
+#include "platform/window.h"
+
+namespace {
+
+class SimGdi : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim::reset();
+        before = sim::liveGdiObjects();
+        iconsBefore = sim::liveIcons();
+    }
+    void TearDown() override {
+        EXPECT_EQ(sim::liveGdiObjects().total(), before.total());
+        EXPECT_EQ(sim::liveIcons(), iconsBefore);
+    }
+    sim::GdiCounts before;
+    int iconsBefore = 0;
+};
+
+TEST_F(SimGdi, FillIntoADibWritesConvertedColoursClippedToTheBitmap) {
+    const plat::ScreenDc screen;
+    const plat::MemoryDc dc(screen.get());
+    std::uint32_t* bits = nullptr;
+    const plat::UniqueGdiObject dib = plat::createTopDownDib32(screen.get(), 4, 3, &bits);
+    ASSERT_NE(bits, nullptr);
+    const plat::UniqueGdiObject brush = plat::createSolidBrush(plat::rgb(0x12, 0x34, 0x56));
+    {
+        const plat::SelectedObject selected(dc.get(), dib.get());
+        // Reaches past the right and bottom edges.
+        plat::fillRect(dc.get(), plat::Rect{2, 1, 10, 10}, brush.get());
+    }
+    const std::uint32_t expected[3][4] = {
+        {0, 0, 0, 0},
+        {0, 0, 0x123456, 0x123456},
+        {0, 0, 0x123456, 0x123456},
+    };
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x) {
+            SCOPED_TRACE(testing::Message() << x << "," << y);
+            EXPECT_EQ(bits[y * 4 + x], expected[y][x]);
+        }
+
+    const sim::GdiCounts live = sim::liveGdiObjects();
+    EXPECT_EQ(live.bitmaps, before.bitmaps + 1);
+    EXPECT_EQ(live.brushes, before.brushes + 1);
+    EXPECT_EQ(live.dcs, before.dcs + 2);
+}
+
+TEST_F(SimGdi, IconCopiesTheColourBitmapAndItsTexts) {
+    const plat::ScreenDc screen;
+    plat::UniqueIcon icon;
+    {
+        const plat::MemoryDc dc(screen.get());
+        const plat::UniqueGdiObject color = plat::createTopDownDib32(screen.get(), 2, 2);
+        const plat::UniqueGdiObject mask = plat::createMonochromeBitmap(2, 2);
+        const plat::UniqueGdiObject brush = plat::createSolidBrush(plat::rgb(255, 0, 0));
+        const plat::UniqueGdiObject font = plat::createFont({L"Meiryo UI", 20, win::kFwBold, 1});
+        {
+            const plat::SelectedObject selectedBitmap(dc.get(), color.get());
+            const plat::SelectedObject selectedFont(dc.get(), font.get());
+            plat::fillRect(dc.get(), plat::Rect{0, 0, 2, 2}, brush.get());
+            plat::setTextColor(dc.get(), plat::rgb(1, 2, 3));
+            plat::setTransparentBackground(dc.get());
+            plat::drawText(dc.get(), L"42", plat::Rect{0, 0, 2, 2}, win::kDtCenter);
+        }
+        icon = plat::createIcon(mask.get(), color.get());
+    }
+    const sim::IconRecord* record = sim::icon(icon.get());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(sim::liveIcons(), iconsBefore + 1);
+    EXPECT_TRUE(record->colorIsTopDownDib32);
+    EXPECT_TRUE(record->maskIsMonochrome);
+    EXPECT_EQ(record->pixels, std::vector<std::uint32_t>(4, 0xFF0000u));
+    ASSERT_EQ(record->texts.size(), 1u);
+    EXPECT_EQ(record->texts[0].text, L"42");
+    EXPECT_EQ(record->texts[0].color, plat::rgb(1, 2, 3));
+    EXPECT_TRUE(record->texts[0].transparent);
+    EXPECT_EQ(record->texts[0].font.face, L"Meiryo UI");
+    EXPECT_EQ(record->texts[0].font.weight, win::kFwBold);
+
+    const plat::IconHandle handle = icon.get();
+    icon.reset();
+    EXPECT_EQ(sim::icon(handle), nullptr);
+}
+
+std::intptr_t paintingProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                           std::intptr_t lParam) {
+    return plat::defWindowProc(window, message, wParam, lParam);
+}
+
+TEST_F(SimGdi, PaintRecordsFillsTextsAndWhetherTheFontWasPutBack) {
+    ASSERT_TRUE(plat::registerWindowClass({L"SimPaint", 0, paintingProc, nullptr, nullptr, 0}));
+    const plat::WindowHandle window = plat::createWindow({0, L"SimPaint", L"", win::kWsPopup, 0, 0, 50, 20});
+    ASSERT_NE(window, nullptr);
+    const plat::UniqueGdiObject font = plat::createFont({L"Meiryo UI", 14, 400, 1});
+    const plat::UniqueGdiObject brush = plat::createSolidBrush(plat::rgb(9, 8, 7));
+
+    for (const bool restore : {true, false}) {
+        SCOPED_TRACE(restore);
+        {
+            const plat::PaintDc paint(window);
+            plat::fillRect(paint.get(), plat::Rect{0, 0, 50, 20}, brush.get());
+            if (restore) {
+                const plat::SelectedObject selected(paint.get(), font.get());
+                plat::drawText(paint.get(), L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
+            } else {
+                // Selected and never put back: its destructor does not run.
+                alignas(plat::SelectedObject) unsigned char storage[sizeof(plat::SelectedObject)];
+                new (storage) plat::SelectedObject(paint.get(), font.get());
+                plat::drawText(paint.get(), L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
+            }
+        }
+        const sim::PaintRecord* last = sim::lastPaint(window);
+        ASSERT_NE(last, nullptr);
+        ASSERT_EQ(last->fills.size(), 1u);
+        EXPECT_EQ(last->fills[0].color, plat::rgb(9, 8, 7));  // COLORREF, as handed over
+        ASSERT_EQ(last->texts.size(), 1u);
+        EXPECT_EQ(last->texts[0].font.face, L"Meiryo UI");
+        EXPECT_EQ(last->fontRestored, restore);
+    }
+    plat::destroyWindow(window);
+}
+
+TEST_F(SimGdi, RegionGivenToAWindowIsNoLongerTheCallersAndDiesWithTheWindow) {
+    ASSERT_TRUE(plat::registerWindowClass({L"SimRegion", 0, paintingProc, nullptr, nullptr, 0}));
+    const plat::WindowHandle window = plat::createWindow({0, L"SimRegion", L"", win::kWsPopup, 0, 0, 50, 20});
+    plat::setWindowRegion(window, plat::createRoundRectRegion(0, 0, 51, 21, 14, 14), true);
+    EXPECT_EQ(sim::liveGdiObjects().regions, before.regions);
+    EXPECT_TRUE(sim::window(window)->hasRegion);
+    EXPECT_EQ(sim::window(window)->regionRect, (plat::Rect{0, 0, 51, 21}));
+    plat::destroyWindow(window);
+    EXPECT_FALSE(sim::window(window)->hasRegion);
+}
+
+using SimGdiDeathTest = SimGdi;
+
+TEST_F(SimGdiDeathTest, MisusedObjectsStopTheProgram) {
+    EXPECT_DEATH(
+        {
+            plat::UniqueGdiObject brush = plat::createSolidBrush(0);
+            const plat::GdiObject raw = brush.get();
+            brush.reset();
+            plat::UniqueGdiObject again(raw);
+        },
+        "already deleted");
+    EXPECT_DEATH(
+        {
+            const plat::MemoryDc dc(nullptr);
+            plat::UniqueGdiObject brush = plat::createSolidBrush(0);
+            const plat::GdiObject raw = brush.get();
+            brush.reset();
+            plat::fillRect(dc.get(), plat::Rect{0, 0, 1, 1}, raw);
+        },
+        "FillRect");
+    EXPECT_DEATH(
+        {
+            const plat::MemoryDc dc(nullptr);
+            plat::UniqueGdiObject bitmap = plat::createMonochromeBitmap(1, 1);
+            const plat::SelectedObject selected(dc.get(), bitmap.get());
+            bitmap.reset();
+        },
+        "still selected");
+}
+
+}  // namespace
