@@ -1,0 +1,23 @@
+// The current user's registry as the program and the stand-in GPU library
+// see it: the program's settings key and the library's test key.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace e2e {
+
+inline constexpr wchar_t kSettingsKey[] = L"Software\\Ondravel";
+inline constexpr wchar_t kTestKey[] = L"Software\\OndravelTest";
+
+// Removes a key under HKEY_CURRENT_USER with everything below it; true when
+// it is gone afterwards.
+bool deleteUserKey(const wchar_t* subkey);
+
+// Creates the key when needed. True on success.
+bool writeUserDword(const wchar_t* subkey, const wchar_t* name, std::uint32_t value);
+
+// The value when it exists as a REG_DWORD, else nothing.
+std::optional<std::uint32_t> readUserDword(const wchar_t* subkey, const wchar_t* name);
+
+}  // namespace e2e
