@@ -142,13 +142,15 @@ PaintDc::PaintDc(WindowHandle window) : window_(window) {
     sim::detail::WindowRecord* record = sim::detail::findWindow(window);
     if (record == nullptr || record->window.destroyed) return;  // BeginPaint fails
     record->currentPaint.emplace();
+    paintStruct_ = &*record->currentPaint;  // identifies this paint at EndPaint
     dc_ = openDc(DcKind::Paint, window);
 }
 
 PaintDc::~PaintDc() {
     if (dc_ == nullptr) return;
     const DcRecord& dc = liveDc(dc_, "EndPaint");
-    if (sim::detail::WindowRecord* record = sim::detail::findWindow(window_); record && record->currentPaint) {
+    sim::detail::WindowRecord* record = sim::detail::findWindow(window_);
+    if (record != nullptr && record->currentPaint && &*record->currentPaint == paintStruct_) {
         record->currentPaint->fontRestored = dc.font == sim::detail::stockObjects().font;
         record->lastPaint = std::move(record->currentPaint);
         record->currentPaint.reset();

@@ -49,7 +49,8 @@ void resetScreen();
 void resetMenus();
 void resetTray();
 void resetClipboard();
-void resetSystemInfo();
+void resetSystemInfo();  // also resets the DXGI adapters
+void resetAdapters();
 
 // ---- windows ----
 struct WindowRecord {

@@ -1,5 +1,4 @@
-// System information and DXGI adapters, as configured by tests.
-#include "platform/dxgi.h"
+// System information, as configured by tests.
 #include "platform/sim/sim_state.h"
 #include "platform/sysinfo.h"
 
@@ -11,7 +10,6 @@ std::optional<std::wstring> g_computerName = L"TESTPC";
 std::uint32_t g_processors = 8;
 std::optional<std::vector<std::uint8_t>> g_coreRecords;
 std::optional<std::uint64_t> g_memory = kDefaultMemory;
-std::optional<std::vector<plat::AdapterDesc>> g_adapters = std::vector<plat::AdapterDesc>();
 
 }  // namespace
 
@@ -38,12 +36,6 @@ bool totalPhysicalMemory(std::uint64_t& out) {
     return true;
 }
 
-bool enumerateAdapters(std::vector<AdapterDesc>& out) {
-    if (!g_adapters) return false;
-    out = *g_adapters;
-    return true;
-}
-
 }  // namespace plat
 
 namespace sim {
@@ -54,7 +46,7 @@ void resetSystemInfo() {
     g_processors = 8;
     g_coreRecords.reset();
     g_memory = kDefaultMemory;
-    g_adapters = std::vector<plat::AdapterDesc>();
+    resetAdapters();
 }
 }  // namespace detail
 
@@ -62,6 +54,5 @@ void setComputerName(std::optional<std::wstring> name) { g_computerName = std::m
 void setLogicalProcessorCount(std::uint32_t count) { g_processors = count; }
 void setProcessorCoreRecords(std::optional<std::vector<std::uint8_t>> records) { g_coreRecords = std::move(records); }
 void setTotalPhysicalMemory(std::optional<std::uint64_t> bytes) { g_memory = bytes; }
-void setAdapters(std::optional<std::vector<plat::AdapterDesc>> adapters) { g_adapters = std::move(adapters); }
 
 }  // namespace sim
