@@ -1,6 +1,7 @@
 #include "presentation/tray_refresh.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 
 #include "app/shell_state.h"
