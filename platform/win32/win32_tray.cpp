@@ -17,7 +17,7 @@ bool shellNotifyIcon(std::uint32_t message, const TrayEntry& entry) {
     data.uFlags = entry.flags;
     data.uCallbackMessage = entry.callbackMessage;
     data.hIcon = reinterpret_cast<HICON>(entry.icon);
-    static_assert(std::size(decltype(data.szTip){}) == std::size(decltype(entry.tip){}));
+    static_assert(sizeof(data.szTip) == sizeof(entry.tip), "the tip fields must match");
     std::copy(std::begin(entry.tip), std::end(entry.tip), std::begin(data.szTip));
     data.szTip[std::size(data.szTip) - 1] = L'\0';  // the shell reads up to a NUL
     data.uVersion = entry.version;
