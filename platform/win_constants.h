@@ -97,11 +97,13 @@ constexpr std::uint32_t kIoctlStorageQueryProperty = 0x2D1400;
 constexpr std::uint32_t kIoctlDiskGetLengthInfo = 0x7405C;
 constexpr std::uint32_t kSmartRcvDriveData = 0x7C088;
 
-// COM results.
+// COM results. HRESULTs are 32-bit; failures must stay negative where long is
+// 64 bits wide too.
+constexpr long hresult(std::uint32_t bits) { return static_cast<long>(static_cast<std::int32_t>(bits)); }
 constexpr long kSOk = 0;
 constexpr long kSFalse = 1;
-constexpr long kRpcEChangedMode = static_cast<long>(0x80010106u);
-constexpr long kEFail = static_cast<long>(0x80004005u);
+constexpr long kRpcEChangedMode = hresult(0x80010106u);
+constexpr long kEFail = hresult(0x80004005u);
 constexpr long kWbemSTimedOut = 0x40004;
 constexpr long kWbemFlagForwardOnlyReturnImmediately = 0x30;
 constexpr std::uint32_t kWbemInfinite = 0xFFFFFFFFu;

@@ -26,7 +26,9 @@ NamedMutex NamedMutex::create(const std::wstring& name, bool& alreadyExisted) {
     NamedMutex mutex;
     HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
     const DWORD error = GetLastError();  // read at once: nothing may overwrite it
-    alreadyExisted = h != nullptr && error == ERROR_ALREADY_EXISTS;
+    // Access denied means the mutex exists but was made with rights we lack
+    // (another copy of another account or integrity level): a copy runs.
+    alreadyExisted = (h != nullptr && error == ERROR_ALREADY_EXISTS) || (h == nullptr && error == ERROR_ACCESS_DENIED);
     mutex.handle_ = h;
     return mutex;
 }
