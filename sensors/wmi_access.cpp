@@ -1,15 +1,27 @@
 #include "sensors/wmi_access.h"
 
+#include <cstdint>
+
 #include "platform/win_constants.h"
 
 plat::WmiService g_wmi;
 plat::WmiService g_wmiStorage;
 
+namespace {
+
+// An HRESULT is 32 bits wide; `long` is wider on some platforms, where the
+// failure codes would otherwise not read as negative.
+bool comFailed(long hr) { return static_cast<std::int32_t>(hr) < 0; }
+
+bool sameResult(long a, long b) { return static_cast<std::int32_t>(a) == static_cast<std::int32_t>(b); }
+
+}  // namespace
+
 void connectWmi() {
     const long hr = plat::comInitialize();
     // RPC_E_CHANGED_MODE: COM already runs on this thread in another
     // apartment model, which serves the queries just as well.
-    if (hr < 0 && hr != win::kRpcEChangedMode) return;
+    if (comFailed(hr) && !sameResult(hr, win::kRpcEChangedMode)) return;
     plat::comInitializeSecurity();
 
     const plat::WmiLocator locator = plat::WmiLocator::create();
@@ -29,7 +41,7 @@ bool forEachWmiObject(const plat::WmiService& service, const std::wstring& wql,
     if (!service) return false;
     plat::WmiEnumerator objects;
     const long hr = service.execQuery(wql, win::kWbemFlagForwardOnlyReturnImmediately, objects);
-    if (hr < 0 || !objects) return false;
+    if (comFailed(hr) || !objects) return false;
     for (;;) {
         plat::WmiObject object;  // released at the end of each round
         if (!objects.next(kWmiNextTimeoutMs, object)) break;

@@ -1,0 +1,365 @@
+// The readings model, the refresh cycle and the order of a drive's sources.
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/sim/sim.h"
+#include "platform/win_constants.h"
+#include "sensors/drive_temps.h"
+#include "sensors/nvml_gpu.h"
+#include "sensors/readings.h"
+#include "sensors_fixture.h"
+
+namespace {
+
+TEST(ValidTemp, AcceptsOnlyTheOpenWindowBetweenMinus50And150) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double t;
+        bool valid;
+    } cases[] = {
+        {kNoReading, false}, {-50.0, false}, {-49.95, true}, {0.0, true},   {149.95, true},
+        {150.0, false},      {180.0, false}, {nan, false},   {inf, false},  {-inf, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.t);
+        EXPECT_EQ(validTemp(c.t), c.valid);
+    }
+}
+
+// ---- GPU step ------------------------------------------------------------
+
+struct FakeGpuTemp {
+    NvmlReturn result = 0;
+    unsigned int value = 0;
+    int calls = 0;
+    int sensor = -1;
+    unsigned int presetSeen = 12345;
+    NvmlDevice device = nullptr;
+};
+FakeGpuTemp g_fakeTemp;
+
+NvmlReturn fakeGetTemperature(NvmlDevice device, int sensor, unsigned int* temp) {
+    ++g_fakeTemp.calls;
+    g_fakeTemp.device = device;
+    g_fakeTemp.sensor = sensor;
+    g_fakeTemp.presetSeen = *temp;
+    *temp = g_fakeTemp.value;
+    return g_fakeTemp.result;
+}
+
+using RefreshTest = SensorsTest;
+
+TEST_F(RefreshTest, GpuTemperatureIsTakenAsReportedOrNoReading) {
+    int gpuObject = 0;
+    const struct {
+        const char* what;
+        bool haveGpu;
+        bool bound;
+        NvmlReturn result;
+        unsigned int value;
+        double expected;
+    } cases[] = {
+        {"reading", true, true, 0, 63, 63.0},
+        {"zero is taken as is", true, true, 0, 0, 0.0},
+        {"no range test here", true, true, 0, 200, 200.0},
+        {"call fails", true, true, 1, 70, kNoReading},
+        {"no GPU", false, true, 0, 63, kNoReading},
+        {"not bound", true, false, 0, 63, kNoReading},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_fakeTemp = FakeGpuTemp{c.result, c.value};
+        g_gpu = c.haveGpu ? &gpuObject : nullptr;
+        pNvmlDeviceGetTemperature = c.bound ? fakeGetTemperature : nullptr;
+        g_gpuTemp = 55.0;  // last tick's value must not survive
+
+        refreshSensors(false);
+
+        EXPECT_EQ(g_gpuTemp, c.expected);
+        if (g_fakeTemp.calls > 0) {
+            EXPECT_EQ(g_fakeTemp.device, &gpuObject);
+            EXPECT_EQ(g_fakeTemp.sensor, 0);
+            EXPECT_EQ(g_fakeTemp.presetSeen, 0u);
+        }
+    }
+}
+
+TEST_F(RefreshTest, NoSourcesAtAllGiveNoReadingsAndNeitherClockNorWmi) {
+    g_gpuTemp = 50.0;
+    g_acpi = {NamedTemp{L"ACPI TZ00", 40.05}};
+    const int clockReads = sim::tickCountReads();
+
+    refreshSensors(true);
+
+    EXPECT_EQ(g_gpuTemp, kNoReading);
+    EXPECT_TRUE(g_acpi.empty());
+    EXPECT_TRUE(g_drives.empty());
+    EXPECT_EQ(sim::tickCountReads(), clockReads);
+    EXPECT_TRUE(sim::wmiQueryLog().empty());
+    EXPECT_TRUE(sim::deviceOpenLog().empty());
+}
+
+// ---- The drive pass over the simulated machine ---------------------------
+
+DriveInfo drive(std::int32_t index, const wchar_t* bus, double temp) {
+    DriveInfo d;
+    d.index = index;
+    d.bus = bus;
+    d.temp = temp;
+    return d;
+}
+
+void addDrive(std::int32_t index, bool opensReadWrite = true) {
+    sim::Device device;
+    device.opensReadWrite = opensReadWrite;
+    sim::addDevice(physicalDrivePath(index), device);
+}
+
+TEST_F(RefreshTest, DrivePassKeepsOrDropsReadingsByBusWhenDirectQueriesGiveNothing) {
+    addDrive(0);
+    addDrive(1);
+    // Drive 2 has gone away; drive 3 opens only read-only.
+    addDrive(3, /*opensReadWrite=*/false);
+    g_drives = {drive(0, L"SATA", 38.0), drive(1, L"NVMe", 45.0), drive(2, L"SATA", 37.0),
+                drive(3, L"Bus0", kNoReading)};
+
+    refreshSensors(true);
+
+    EXPECT_EQ(g_drives[0].temp, 38.0);        // last good value kept
+    EXPECT_EQ(g_drives[1].temp, kNoReading);  // NVMe takes what its query said
+    EXPECT_EQ(g_drives[2].temp, 37.0);        // could not be opened: untouched
+    EXPECT_EQ(g_drives[3].temp, kNoReading);
+
+    const auto& opens = sim::deviceOpenLog();
+    ASSERT_EQ(opens.size(), 4u);
+    for (std::size_t i = 0; i < opens.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(opens[i].path, L"\\\\.\\PhysicalDrive" + std::to_wstring(i));
+        EXPECT_EQ(opens[i].access, win::kGenericRead | win::kGenericWrite);  // no read-only retry
+    }
+    EXPECT_EQ(sim::openDeviceHandles(), 0);
+}
+
+TEST_F(RefreshTest, ClockIsReadOnlyWhenSomeDriveLacksAReading) {
+    addDrive(0);
+    addDrive(1);
+    g_drives = {drive(0, L"SATA", 38.0), drive(1, L"SATA", 41.0)};
+    int clockReads = sim::tickCountReads();
+    refreshSensors(true);
+    EXPECT_EQ(sim::tickCountReads(), clockReads);
+
+    g_drives[1].temp = kNoReading;
+    clockReads = sim::tickCountReads();
+    refreshSensors(true);
+    EXPECT_EQ(sim::tickCountReads(), clockReads + 1);
+}
+
+TEST_F(RefreshTest, WithoutDrivesArgumentNoDriveIsOpened) {
+    addDrive(0);
+    g_drives = {drive(0, L"SATA", kNoReading)};
+    refreshSensors(false);
+    EXPECT_TRUE(sim::deviceOpenLog().empty());
+}
+
+// ---- Order of a drive's direct sources -------------------------------------
+
+struct FakeSources {
+    double nvme = kNoReading;
+    double smart = kNoReading;
+    double property = kNoReading;
+    std::string calls;  // n, s, p in call order
+
+    DirectTempSources sources() {
+        return DirectTempSources{
+            [this] { calls += 'n'; return nvme; },
+            [this] { calls += 's'; return smart; },
+            [this] { calls += 'p'; return property; },
+        };
+    }
+};
+
+TEST(RenewedDriveTemp, FollowsThePrecedenceOfEachBus) {
+    const struct {
+        const char* what;
+        const wchar_t* bus;
+        double previous;
+        double nvme, smart, property;
+        double expected;
+        const char* calls;
+    } cases[] = {
+        {"NVMe reading", L"NVMe", 45.0, 41.85, 30, 30, 41.85, "n"},
+        {"NVMe without reading falls to none", L"NVMe", 45.0, kNoReading, 30, 30, kNoReading, "n"},
+        {"label is case-sensitive", L"nvme", 45.0, 41.85, 30, 31, 30.0, "s"},
+        {"SMART first", L"SATA", kNoReading, 50, 37, 39, 37.0, "s"},
+        {"property when SMART is out of range", L"SATA", kNoReading, 50, 180, 39, 39.0, "sp"},
+        {"keeps last value when both fail", L"SATA", 38.0, 50, kNoReading, kNoReading, 38.0, "sp"},
+        {"window limits are no reading", L"SAS", 38.0, 50, 150, -50, 38.0, "sp"},
+        {"nothing ever", L"Bus0", kNoReading, 50, kNoReading, kNoReading, kNoReading, "sp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSources fake{c.nvme, c.smart, c.property, {}};
+        DriveInfo d = drive(4, c.bus, c.previous);
+        EXPECT_EQ(renewedDriveTemp(d, fake.sources()), c.expected);
+        EXPECT_EQ(fake.calls, c.calls);
+    }
+}
+
+TEST(FirstDriveTemp, ChoosesNvmeByBusNumberAndTakesThePropertyAsIs) {
+    const struct {
+        const char* what;
+        std::uint32_t busType;
+        double nvme, smart, property;
+        double expected;
+        const char* calls;
+    } cases[] = {
+        {"NVMe by number", 17, kNoReading, 40, 40, kNoReading, "n"},
+        {"NVMe reading", 17, 41.85, 40, 40, 41.85, "n"},
+        {"SATA SMART", 11, 50, 36, 39, 36.0, "s"},
+        {"SATA SMART 180, property nothing", 11, 50, 180, kNoReading, kNoReading, "sp"},
+        {"property taken whatever it says", 11, 50, 180, 200, 200.0, "sp"},
+        {"failed description, SMART path", 0, 50, kNoReading, 33, 33.0, "sp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSources fake{c.nvme, c.smart, c.property, {}};
+        EXPECT_EQ(firstDriveTemp(c.busType, fake.sources()), c.expected);
+        EXPECT_EQ(fake.calls, c.calls);
+    }
+}
+
+// ---- The storage counter cache ---------------------------------------------
+
+TEST(StorageCacheNeedsFetch, RefetchesAfterMoreThan25000MsOrWhenEmpty) {
+    const struct {
+        const char* what;
+        std::uint64_t now, last;
+        bool empty;
+        bool fetch;
+    } cases[] = {
+        {"exactly 25000 ms", 25000, 0, false, false},
+        {"25001 ms", 25001, 0, false, true},
+        {"exactly 25000 ms, late clock", 100025000, 100000000, false, false},
+        {"25001 ms, late clock", 100025001, 100000000, false, true},
+        {"empty cache 1 ms after fetch", 100001, 100000, true, true},
+        {"empty cache, same instant", 100000, 100000, true, true},
+        {"fresh", 110000, 100000, false, false},
+        {"clock behind last fetch wraps", 5, 10, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(storageCacheNeedsFetch(c.now, c.last, c.empty), c.fetch);
+    }
+}
+
+TEST(FillMissingTemps, FillsOnlyDrivesWithoutReadingThatTheMapKnows) {
+    std::vector<DriveInfo> drives = {drive(0, L"SATA", 40.0), drive(1, L"SATA", kNoReading),
+                                     drive(2, L"SATA", 150.0), drive(3, L"NVMe", kNoReading),
+                                     drive(5, L"SATA", 180.0)};
+    fillMissingTemps(drives, {{0, 55.0}, {1, 33.0}, {2, 44.0}, {4, 60.0}, {5, 119.0}});
+    EXPECT_EQ(drives[0].temp, 40.0);  // a valid reading wins over the counters
+    EXPECT_EQ(drives[1].temp, 33.0);
+    EXPECT_EQ(drives[2].temp, 44.0);
+    EXPECT_EQ(drives[3].temp, kNoReading);
+    EXPECT_EQ(drives[4].temp, 119.0);
+}
+
+// The cache step with a fake clock and a fake fetch that count their calls.
+class StorageCacheStep : public ::testing::Test {
+protected:
+    std::map<int, double> cache;
+    std::uint64_t lastFetch = 0;
+    std::uint64_t now = 0;
+    int clockReads = 0;
+    std::map<int, double> fetchAnswer;
+    int fetches = 0;
+
+    void run(std::vector<DriveInfo>& drives) {
+        fillFromStorageCache(
+            drives, cache, lastFetch,
+            [this] {
+                ++clockReads;
+                return now;
+            },
+            [this] {
+                ++fetches;
+                return fetchAnswer;
+            });
+    }
+};
+
+TEST_F(StorageCacheStep, EveryDriveValidTouchesNeitherClockNorFetch) {
+    std::vector<DriveInfo> drives = {drive(0, L"SATA", 38.0), drive(3, L"NVMe", 40.0)};
+    cache = {{3, 70.0}};
+    lastFetch = 1000;
+    now = 999999;
+    run(drives);
+    EXPECT_EQ(clockReads, 0);
+    EXPECT_EQ(fetches, 0);
+    EXPECT_EQ(lastFetch, 1000u);
+    EXPECT_EQ(drives[1].temp, 40.0);
+}
+
+TEST_F(StorageCacheStep, NoDrivesTouchNothing) {
+    std::vector<DriveInfo> drives;
+    run(drives);
+    EXPECT_EQ(clockReads, 0);
+    EXPECT_EQ(fetches, 0);
+}
+
+TEST_F(StorageCacheStep, CacheExactly25000MsOldIsUsedOneMsLaterRefetched) {
+    std::vector<DriveInfo> drives = {drive(5, L"SATA", kNoReading)};
+    cache = {{5, 40.0}};
+    lastFetch = 1000;
+    fetchAnswer = {{5, 41.0}};
+
+    now = 26000;
+    run(drives);
+    EXPECT_EQ(fetches, 0);
+    EXPECT_EQ(clockReads, 1);
+    EXPECT_EQ(drives[0].temp, 40.0);
+    EXPECT_EQ(lastFetch, 1000u);
+
+    drives[0].temp = kNoReading;
+    now = 26001;
+    run(drives);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(drives[0].temp, 41.0);
+    EXPECT_EQ(lastFetch, 26001u);
+    EXPECT_EQ(cache, fetchAnswer);
+}
+
+TEST_F(StorageCacheStep, EmptyAnswerReplacesCacheAndIsRefetchedNextTime) {
+    std::vector<DriveInfo> drives = {drive(1, L"NVMe", kNoReading)};
+    cache = {{1, 44.0}, {2, 45.0}};
+    lastFetch = 0;
+    now = 30000;
+    run(drives);  // stale: fetched, and the empty answer replaces the old entries
+    EXPECT_EQ(fetches, 1);
+    EXPECT_TRUE(cache.empty());
+    EXPECT_EQ(lastFetch, 30000u);
+    EXPECT_EQ(drives[0].temp, kNoReading);
+
+    now = 30001;  // 1 ms later, but an empty cache always refetches
+    fetchAnswer = {{1, 47.0}};
+    run(drives);
+    EXPECT_EQ(fetches, 2);
+    EXPECT_EQ(drives[0].temp, 47.0);
+}
+
+TEST_F(StorageCacheStep, ValidDriveIsNeverOverriddenByTheCache) {
+    std::vector<DriveInfo> drives = {drive(3, L"SATA", 40.0), drive(4, L"SATA", kNoReading)};
+    now = 50000;
+    fetchAnswer = {{3, 70.0}, {4, 35.0}};
+    run(drives);
+    EXPECT_EQ(drives[0].temp, 40.0);
+    EXPECT_EQ(drives[1].temp, 35.0);
+}
+
+}  // namespace
