@@ -64,6 +64,6 @@ timeout 300 wine "$driver" \
 rc=${PIPESTATUS[0]}
 
 echo "e2e: summary"
-grep -E '^\[(==========|  PASSED  |  FAILED  )\]' "$log" | sed 's/^/  /'
+tr -d '\r' <"$log" | grep -E '^\[(==========|  PASSED  |  FAILED  )\]' | sed 's/^/  /'
 echo "e2e: screenshots in $artifacts; exit code $rc"
 exit "$rc"

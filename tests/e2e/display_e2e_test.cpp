@@ -1,6 +1,8 @@
 // What the user sees: the widget's GPU line and the tray icon following the
 // GPU temperature, the fallback without a GPU, and a hidden widget whose
 // tray icon goes on changing.
+#include <vector>
+
 #include "e2e_fixture.h"
 #include "test_registry.h"
 #include "tray_area.h"
@@ -42,11 +44,13 @@ TEST_F(DisplayE2e, GpuLineAndTrayIconFollowTheTemperature) {
         {90, kIconHot, kTextHot},
         {60, kIconCool, kTextNormal},
     };
+    std::vector<std::vector<std::uint32_t>> icons;
     for (const TemperatureStep& step : steps) {
         SCOPED_TRACE(::testing::Message() << "GpuTemp " << step.gpuTemp);
         setGpuTemp(step.gpuTemp);
         const std::wstring tag = std::to_wstring(step.gpuTemp);
-        EXPECT_TRUE(waitForTrayIconColour(step.iconBackground, L"tray-" + tag))
+        icons.emplace_back();
+        EXPECT_TRUE(waitForTrayIconColour(step.iconBackground, L"tray-" + tag, &icons.back()))
             << "the tray icon does not show the temperature's colour";
 
         Capture shot;
@@ -64,25 +68,50 @@ TEST_F(DisplayE2e, GpuLineAndTrayIconFollowTheTemperature) {
     EXPECT_EQ(readUserDword(kTestKey, kInitCallsValue), std::optional<std::uint32_t>(1));
 }
 
-TEST_F(DisplayE2e, WithoutGpuLibraryTheWidgetShowsTheNoReadingLine) {
+// Without the library there is no GPU line; the same machine with the library
+// shows one more line, at the top, with the reading. (Wine offers a drive
+// without a temperature, so the no-GPU widget is not always the single
+// "no readings" line.)
+TEST_F(DisplayE2e, GpuLineAppearsOnlyWithTheGpuLibrary) {
+    int linesWithoutGpu = 0;
+    {
+        AppProcess app;
+        HWND widget = startApp(app);
+        ASSERT_NE(widget, nullptr);
+        ASSERT_TRUE(waitForTrayEntry(widget)) << "start-up did not complete without the GPU library";
+        // The first paint comes from the message loop, after the first refresh
+        // has sized the widget to its lines.
+        Capture shot;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                shot = captureWidget(widget, L"widget-without-gpu");
+                return shot.count(kTextMissing, firstLineBand(shot)) >= kMinTextPixels;
+            },
+            kTickTimeoutMs, 200))
+            << "the first line is not a grey line without a reading";
+        const int height = widgetFacts(widget).height();
+        ASSERT_EQ((height - 14) % 22, 0) << "height " << height;
+        linesWithoutGpu = (height - 14) / 22;
+        ASSERT_GE(linesWithoutGpu, 1);
+        ASSERT_LE(linesWithoutGpu, 3) << "four lines leave no room to tell the GPU line apart";
+
+        for (COLORREF reading : {kTextNormal, kTextWarm, kTextHot}) {
+            EXPECT_EQ(shot.count(reading), 0) << "a line with a reading is drawn";
+        }
+        EXPECT_GT(shot.count(kWidgetBackground), shot.width() * shot.height() / 2);
+        EXPECT_TRUE(waitForTrayIconColour(kIconCool, L"tray-without-gpu")) << "no no-reading tray icon";
+    }
+
+    installFakeNvml();
+    setGpuTemp(50);
     AppProcess app;
     HWND widget = startApp(app);
     ASSERT_NE(widget, nullptr);
-
-    // No GPU, and Wine offers no drive or thermal zone readings: one grey line.
-    EXPECT_TRUE(waitUntil([&] { return widgetFacts(widget).height() == widgetHeightFor(1); }, kTickTimeoutMs))
-        << "height " << widgetFacts(widget).height();
-    const Capture shot = captureWidget(widget, L"widget");
-    const RECT band = firstLineBand(shot);
-    EXPECT_GE(shot.count(kTextMissing, band), kMinTextPixels) << "no grey line";
-    for (COLORREF reading : {kTextNormal, kTextWarm, kTextHot}) {
-        EXPECT_EQ(shot.count(reading, band), 0) << "a line with a reading is drawn";
-    }
-    EXPECT_GT(shot.count(kWidgetBackground), shot.width() * shot.height() / 2);
-
-    EXPECT_TRUE(waitForTrayEntry(widget));
-    EXPECT_TRUE(waitForTrayIconColour(kIconCool, L"tray")) << "the tray icon is not the no-reading icon";
-    EXPECT_TRUE(app.running());
+    EXPECT_TRUE(waitUntil([&] { return widgetFacts(widget).height() == widgetHeightFor(linesWithoutGpu + 1); },
+                          kTickTimeoutMs))
+        << "height " << widgetFacts(widget).height() << " with the GPU, " << linesWithoutGpu << " lines without";
+    const Capture shot = captureWidget(widget, L"widget-with-gpu");
+    EXPECT_GE(shot.count(kTextNormal, firstLineBand(shot)), kMinTextPixels) << "no GPU line at the top";
 }
 
 TEST_F(DisplayE2e, HiddenWidgetKeepsTrayEntryAndTicks) {

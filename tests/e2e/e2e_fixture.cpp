@@ -96,7 +96,8 @@ Capture E2eTest::captureTray(const std::wstring& suffix) {
     return shot;
 }
 
-bool E2eTest::waitForTrayIconColour(COLORREF expected, const std::wstring& suffix) {
+bool E2eTest::waitForTrayIconColour(COLORREF expected, const std::wstring& suffix,
+                                    std::vector<std::uint32_t>* icon) {
     return waitUntil(
         [&] {
             const Capture tray = captureTray(suffix);
@@ -104,6 +105,7 @@ bool E2eTest::waitForTrayIconColour(COLORREF expected, const std::wstring& suffi
             for (COLORREF other : {kIconCool, kIconWarm, kIconHot}) {
                 if (other != expected && showsIconBlock(tray, other)) return false;
             }
+            if (icon != nullptr) *icon = tray.region(*tray.boundsOf(expected));
             return true;
         },
         kTickTimeoutMs, 200);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app_process.h"
 #include "screen_capture.h"
@@ -74,7 +75,10 @@ protected:
 
     // Waits until the tray shows a block of the icon colour (the icon's
     // background) and none of the other bands' colours.
-    bool waitForTrayIconColour(COLORREF expected, const std::wstring& suffix);
+    // On success the icon's pixels (its background's bounding box) are left
+    // in *icon when given.
+    bool waitForTrayIconColour(COLORREF expected, const std::wstring& suffix,
+                               std::vector<std::uint32_t>* icon = nullptr);
     // Waits until the tray draws no icon of any band's colour.
     bool waitForNoTrayIcon(const std::wstring& suffix);
 

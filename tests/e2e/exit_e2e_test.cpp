@@ -25,6 +25,8 @@ TEST_P(ExitE2e, ExitCommandRemovesTrayEntryShutsDownAndFreesTheInstance) {
         DWORD exitCode = 1;
         ASSERT_TRUE(app.waitForExit(kExitTimeoutMs, exitCode)) << "the program does not end on command 106";
         EXPECT_EQ(exitCode, 0u);
+        // Wine's shell also drops the entries of a destroyed owner window by
+        // itself, so this shows that the entry is gone, not who removed it.
         EXPECT_FALSE(trayEntryExists(widget)) << "the tray entry outlived the program";
         EXPECT_TRUE(waitForNoTrayIcon(L"tray-after-exit")) << "the tray still draws the icon";
         EXPECT_FALSE(instanceMutexExists());

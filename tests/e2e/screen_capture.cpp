@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
 
@@ -111,6 +113,16 @@ std::optional<RECT> Capture::boundsOf(COLORREF colour) const {
         }
     }
     return bounds;
+}
+
+std::vector<std::uint32_t> Capture::region(const RECT& within) const {
+    std::vector<std::uint32_t> pixels;
+    if (within.left < 0 || within.top < 0 || within.right > width_ || within.bottom > height_) return pixels;
+    for (int y = within.top; y < within.bottom; ++y) {
+        const auto row = pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_;
+        pixels.insert(pixels.end(), row + within.left, row + within.right);
+    }
+    return pixels;
 }
 
 bool Capture::saveBmp(const std::wstring& path) const {

@@ -30,6 +30,10 @@ public:
     // The bounding box (capture coordinates) of all pixels of exactly this colour.
     std::optional<RECT> boundsOf(COLORREF colour) const;
 
+    // The pixels of a sub-rectangle (capture coordinates), row by row; empty
+    // when it does not lie inside the capture.
+    std::vector<std::uint32_t> region(const RECT& within) const;
+
     // Writes a 32-bit top-down BMP file. True on success.
     bool saveBmp(const std::wstring& path) const;
 
