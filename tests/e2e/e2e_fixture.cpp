@@ -71,6 +71,11 @@ HWND E2eTest::startApp(AppProcess& app) {
     HWND widget = app.waitForWidget();
     EXPECT_NE(widget, nullptr) << "no widget window appeared; the program "
                                << (app.running() ? "is still running" : "has ended");
+    // The window exists before it is shown and before the tray entry is
+    // added; the entry marks the end of that part of start-up.
+    if (widget != nullptr) {
+        EXPECT_TRUE(waitForTrayEntry(widget)) << "start-up added no tray entry";
+    }
     return widget;
 }
 

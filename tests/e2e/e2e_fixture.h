@@ -56,8 +56,8 @@ protected:
     // program looks for the GPU library.
     void installFakeNvml();
 
-    // Starts a copy and waits for its widget; fails the test when either
-    // does not happen.
+    // Starts a copy and waits for its widget and its tray entry; fails the
+    // test when any of these does not happen.
     HWND startApp(AppProcess& app);
 
     // The tray entry is added just after the widget window is created, so a
