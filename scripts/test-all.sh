@@ -17,6 +17,7 @@ mkdir -p "$BUILD"
 
 passed=0
 failed=0
+skipped=0
 status=0
 
 # Adds the counts of one ctest summary ("... tests failed out of N") to the totals.
@@ -31,6 +32,23 @@ count_ctest() {
   total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$line")
   passed=$((passed + total - nfail))
   failed=$((failed + nfail))
+}
+
+# Adds the counts of the GoogleTest summaries in a log ("[  PASSED  ] N tests.",
+# "[  FAILED  ] N tests, listed below:", "[  SKIPPED ] N tests, ...").
+count_gtest() {
+  local log=$1 p f k
+  sum() { grep -E "^([0-9]+: )?\\[  $1 *\\] [0-9]+ tests?$2" "$log" | grep -oE '\] [0-9]+' | awk '{s += $2} END {print s + 0}'; }
+  p=$(sum PASSED '\.')
+  f=$(sum FAILED ', listed below')
+  k=$(sum SKIPPED ', listed below')
+  if [ "$p" -eq 0 ] && [ "$f" -eq 0 ]; then
+    failed=$((failed + 1))  # the binary did not even report
+    return
+  fi
+  passed=$((passed + p))
+  failed=$((failed + f))
+  skipped=$((skipped + k))
 }
 
 section() { printf '\n===== %s =====\n' "$1"; }
@@ -56,9 +74,9 @@ trap 'kill "$(cat "$XVFB_PID_FILE")" 2>/dev/null; wineserver -k 2>/dev/null' EXI
 section "Windows-side tests under Wine"
 export WINEPREFIX=$BUILD/windows/wineprefix
 ctest --test-dir "$BUILD/windows" --output-on-failure -V 2>&1 | tee "$BUILD/windows-ctest.log" \
-  | grep -E '^\[|^[0-9]+: \[|tests passed|tests failed|Test +#'
+  | grep -E '^[0-9]+: \[|tests passed|tests failed|Test +#'
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-count_ctest "$BUILD/windows-ctest.log"
+count_gtest "$BUILD/windows-ctest.log"
 WINEPREFIX=$WINEPREFIX wineserver -k 2>/dev/null
 unset WINEPREFIX
 
@@ -66,11 +84,7 @@ if [ -x "$ROOT/scripts/e2e.sh" ]; then
   section "end-to-end tests under Wine"
   "$ROOT/scripts/e2e.sh" "$BUILD/windows" 2>&1 | tee "$BUILD/e2e.log"
   [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
-  e2e_pass=$(grep -oE '^\[  PASSED  \] [0-9]+' "$BUILD/e2e.log" | grep -oE '[0-9]+$' | tail -1)
-  e2e_fail=$(grep -oE '^\[  FAILED  \] [0-9]+ test' "$BUILD/e2e.log" | grep -oE '[0-9]+' | tail -1)
-  passed=$((passed + ${e2e_pass:-0}))
-  failed=$((failed + ${e2e_fail:-0}))
-  if [ -z "$e2e_pass" ] && [ -z "$e2e_fail" ]; then failed=$((failed + 1)); fi
+  count_gtest "$BUILD/e2e.log"
 fi
 
 section "tick benchmark (optimised native build)"
@@ -79,5 +93,5 @@ cmake -S "$ROOT" -B "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DONDRAVEL_TESTS=O
   && "$BUILD/bench/bench/ondravel_bench" --benchmark_min_time=0.2 || echo "(benchmark not run)"
 
 [ "$failed" -eq 0 ] || status=1
-printf '\n%d passed, %d failed\n' "$passed" "$failed"
+printf '\n%d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
 exit $status
