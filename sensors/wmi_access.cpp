@@ -36,16 +36,34 @@ void releaseWmi() {
     g_wmiStorage.reset();
 }
 
+namespace {
+
+// Sends the query; false when it failed or gave no enumerator.
+bool runWmiQuery(const plat::WmiService& service, const std::wstring& wql, plat::WmiEnumerator& objects) {
+    if (!service) return false;
+    const long hr = service.execQuery(wql, win::kWbemFlagForwardOnlyReturnImmediately, objects);
+    return !comFailed(hr) && static_cast<bool>(objects);
+}
+
+}  // namespace
+
 bool forEachWmiObject(const plat::WmiService& service, const std::wstring& wql,
                       const std::function<void(const plat::WmiObject&)>& perObject) {
-    if (!service) return false;
     plat::WmiEnumerator objects;
-    const long hr = service.execQuery(wql, win::kWbemFlagForwardOnlyReturnImmediately, objects);
-    if (comFailed(hr) || !objects) return false;
+    if (!runWmiQuery(service, wql, objects)) return false;
     for (;;) {
         plat::WmiObject object;  // released at the end of each round
         if (!objects.next(kWmiNextTimeoutMs, object)) break;
         perObject(object);
     }
+    return true;
+}
+
+bool firstWmiObject(const plat::WmiService& service, const std::wstring& wql,
+                    const std::function<void(const plat::WmiObject&)>& use) {
+    plat::WmiEnumerator objects;
+    if (!runWmiQuery(service, wql, objects)) return false;
+    plat::WmiObject object;
+    if (objects.next(kWmiNextTimeoutMs, object)) use(object);
     return true;
 }

@@ -22,3 +22,8 @@ constexpr std::uint32_t kWmiNextTimeoutMs = 4000;
 // stops. False when the query failed or gave no enumerator.
 bool forEachWmiObject(const plat::WmiService& service, const std::wstring& wql,
                       const std::function<void(const plat::WmiObject&)>& perObject);
+
+// The same query, but only its first object: one Next with 4000 ms, handed to
+// `use` when it arrives. False when the query failed or gave no enumerator.
+bool firstWmiObject(const plat::WmiService& service, const std::wstring& wql,
+                    const std::function<void(const plat::WmiObject&)>& use);

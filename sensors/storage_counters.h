@@ -1,0 +1,21 @@
+// The storage reliability counters through WMI: the texts of the queries and
+// the reading of a disk's number. storageWmiTemps (drive_sources.h) runs them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The runtime's _wtoi: leading blanks, an optional sign, the leading decimal
+// digits; 0 when there are none. A value beyond the 32-bit range stops at
+// INT32_MAX or INT32_MIN instead of overflowing.
+std::int32_t leadingInt32(const std::wstring& text);
+
+// Backslash -> two backslashes, double quote -> backslash and quote; every
+// other character as it is.
+std::wstring escapeWqlString(const std::wstring& text);
+
+// The reliability counter associated with the disk of this ObjectId.
+std::wstring reliabilityCounterQuery(const std::wstring& objectId);
+
+constexpr std::int32_t kLowestCounterTemp = 1;
+constexpr std::int32_t kHighestCounterTemp = 119;

@@ -1,0 +1,64 @@
+#include "sensors/storage_temperature.h"
+
+#include "sensors/readings.h"
+
+namespace {
+
+constexpr std::int32_t kLowestAccepted = -99;
+constexpr std::int32_t kHighestAccepted = 199;
+constexpr double kKelvinAtZeroCelsius = 273.15;
+
+// STORAGE_PROTOCOL_SPECIFIC_DATA follows PropertyId and QueryType.
+constexpr std::size_t kProtocolTypeAt = 8;
+constexpr std::size_t kDataTypeAt = 12;
+constexpr std::size_t kRequestValueAt = 16;
+constexpr std::size_t kRequestSubValueAt = 20;
+constexpr std::size_t kProtocolDataOffsetAt = 24;
+constexpr std::size_t kProtocolDataLengthAt = 28;
+
+template <std::size_t N>
+void put32(std::array<std::uint8_t, N>& bytes, std::size_t at, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint16_t readU16(const std::uint8_t* bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, kPropertyQueryBytes> storagePropertyQuery(std::uint32_t propertyId) {
+    std::array<std::uint8_t, kPropertyQueryBytes> query{};
+    put32(query, 0, propertyId);
+    put32(query, 4, kPropertyStandardQuery);
+    return query;
+}
+
+double parseTemperatureDescriptor(const std::uint8_t* answer, std::size_t size) {
+    if (answer == nullptr || size < kTemperatureInfoAt + kTemperatureInfoBytes) return kNoReading;
+    if (readU16(answer, kTemperatureInfoCountAt) == 0) return kNoReading;
+    const auto celsius =
+        static_cast<std::int16_t>(readU16(answer, kTemperatureInfoAt + kTemperatureInfoTempAt));
+    if (celsius < kLowestAccepted || celsius > kHighestAccepted) return kNoReading;
+    return celsius;
+}
+
+std::array<std::uint8_t, kNvmeLogBufferBytes> nvmeHealthLogRequest() {
+    std::array<std::uint8_t, kNvmeLogBufferBytes> buffer{};
+    put32(buffer, 0, kStorageDeviceProtocolSpecificProperty);
+    put32(buffer, 4, kPropertyStandardQuery);
+    put32(buffer, kProtocolTypeAt, kProtocolTypeNvme);
+    put32(buffer, kDataTypeAt, kNvmeDataTypeLogPage);
+    put32(buffer, kRequestValueAt, kNvmeLogSmartHealth);
+    put32(buffer, kRequestSubValueAt, 0);
+    put32(buffer, kProtocolDataOffsetAt, kNvmeProtocolDataOffset);
+    put32(buffer, kProtocolDataLengthAt, kNvmeLogPageBytes);
+    return buffer;
+}
+
+double parseNvmeHealthLogTemperature(const std::uint8_t* buffer, std::size_t size) {
+    if (buffer == nullptr || size < kNvmeCompositeTempAt + 2) return kNoReading;
+    const std::uint16_t kelvin = readU16(buffer, kNvmeCompositeTempAt);
+    if (kelvin == 0) return kNoReading;
+    return kelvin - kKelvinAtZeroCelsius;
+}
