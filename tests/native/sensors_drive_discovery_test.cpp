@@ -161,7 +161,13 @@ void addDrive(std::int32_t index, std::vector<std::uint8_t> description, std::in
     sim::Device device;
     device.opensReadWrite = opensReadWrite;
     sim::addDevice(path, device);
-    sim::answerIoctl(path, win::kIoctlStorageQueryProperty, std::move(description));
+    // The description answers StorageDeviceProperty (0) only; these drives
+    // report no temperature property and no health log.
+    sim::device(path)->ioctls[win::kIoctlStorageQueryProperty] =
+        [bytes = std::move(description)](const std::vector<std::uint8_t>& in, std::uint32_t) {
+            const bool deviceProperty = in.size() >= 4 && in[0] == 0 && in[1] == 0 && in[2] == 0 && in[3] == 0;
+            return deviceProperty ? sim::IoctlAnswer{true, bytes} : sim::IoctlAnswer{false, {}};
+        };
     sim::answerIoctl(path, win::kIoctlDiskGetLengthInfo, lengthBytes(length));
 }
 
@@ -202,7 +208,10 @@ TEST_F(DiscoveryTest, SendsTheDescriptionAndLengthRequestsAsTheDriverExpects) {
 
     std::vector<sim::IoctlCall> calls;
     for (const auto& call : sim::ioctlLog()) {
-        if (call.code == win::kIoctlStorageQueryProperty || call.code == win::kIoctlDiskGetLengthInfo) {
+        // The temperature queries that follow are the sources' own business.
+        const bool description = call.code == win::kIoctlStorageQueryProperty && call.in.size() >= 4 &&
+                                 call.in[0] == 0 && call.in[1] == 0 && call.in[2] == 0 && call.in[3] == 0;
+        if (description || call.code == win::kIoctlDiskGetLengthInfo) {
             calls.push_back(call);
         }
     }
