@@ -24,8 +24,9 @@ std::array<std::uint8_t, kPropertyQueryBytes> storagePropertyQuery(std::uint32_t
 // STORAGE_TEMPERATURE_DATA_DESCRIPTOR: Version, Size, CriticalTemperature,
 // WarningTemperature, InfoCount, reserved, then 16-byte
 // STORAGE_TEMPERATURE_INFO entries (Index, Temperature, thresholds, flags).
-// The answer buffer holds the header and two entries.
-constexpr std::size_t kTemperatureAnswerBytes = 64;
+// The answer buffer has room for the header and 30 entries: a drive that
+// reports several sensors must not fail for want of space.
+constexpr std::size_t kTemperatureAnswerBytes = 512;
 constexpr std::size_t kTemperatureInfoCountAt = 12;
 constexpr std::size_t kTemperatureInfoAt = 24;
 constexpr std::size_t kTemperatureInfoBytes = 16;

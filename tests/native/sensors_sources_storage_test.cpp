@@ -135,7 +135,7 @@ TEST_F(StorageQueryTest, PropertyQuerySendsTwelveBytesIntoSixtyFour) {
     EXPECT_EQ(run(storageTempProp22, drive), 41.0);
     ASSERT_EQ(sim::ioctlLog().size(), 1u);
     EXPECT_EQ(sim::ioctlLog()[0].in.size(), 12u);
-    EXPECT_EQ(sim::ioctlLog()[0].outSize, 64u);
+    EXPECT_EQ(sim::ioctlLog()[0].outSize, kTemperatureAnswerBytes);
 }
 
 TEST_F(StorageQueryTest, NvmeTakesThePropertyThenTheHealthLog) {
