@@ -1,0 +1,27 @@
+// The report window: one of the two reports in a read-only text box, with
+// refresh, copy and close buttons. At most one exists.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/types.h"
+
+inline constexpr wchar_t kReportClass[] = L"ODVReport";
+inline constexpr int kReportTemperature = 1;
+inline constexpr int kReportSpecification = 2;
+
+extern plat::WindowHandle g_dialog;  // the report window; null while none is open
+extern plat::WindowHandle g_edit;    // its text box
+extern int g_dialogMode;             // 1: temperature detail, else specification
+
+// Shows the report of `mode` under `title`, creating the window or re-using it.
+void openDialog(int mode, const std::wstring& title);
+// Rebuilds the open window's text for g_dialogMode after a full refresh.
+void fillDialog();
+
+std::intptr_t DialogProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
+                         std::intptr_t lParam);
+
+// Back to no window and mode 0. For tests.
+void resetReportWindowState();
