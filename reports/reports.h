@@ -3,9 +3,12 @@
 
 #include <string>
 
+#include "platform/registry.h"
+
 // Temperatures of the GPU, the drives and the ACPI zones, under a time stamp.
 std::wstring buildTempReport();
 // Computer, OS, CPU, memory, board, BIOS, graphics adapters and drives.
 std::wstring buildSpecReport();
-// A REG_SZ value under HKEY_LOCAL_MACHINE, or an empty text.
-std::wstring regReadStr(const std::wstring& path, const std::wstring& name);
+// A REG_SZ value's text, or an empty text when the key or value is missing,
+// unreadable, longer than 1024 bytes or of another type.
+std::wstring regReadStr(plat::RegRoot root, const std::wstring& path, const std::wstring& name);
