@@ -1,10 +1,10 @@
 // The cost of one timer tick's logic over the simulated machine: the sensor
 // refresh, then the tray icon, tooltip and widget refresh. The machine has a
-// GPU, three drives answering their I/O controls, two ACPI zones and a
-// widget window, so every step of the tick does its full work; the platform
-// calls cost only what the simulation costs.
+// GPU, three drives answering their I/O controls (NVMe health log, SMART,
+// temperature property), two ACPI zones and a widget window, so every step of
+// the tick does its full work; the platform calls cost only what the
+// simulation costs.
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,9 +15,12 @@
 #include "platform/win_constants.h"
 #include "presentation/tray_refresh.h"
 #include "presentation/widget_lines.h"
+#include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
+#include "sensors/storage_temperature.h"
 #include "sensors/wmi_access.h"
+#include "tests/native/sensors_source_fixtures.h"
 #include "tests/support/simulated_widget.h"
 
 namespace {
@@ -39,33 +42,28 @@ void installGpu() {
 }
 
 // ---- Drives ------------------------------------------------------------------
-constexpr std::uint32_t kTemperatureProperty = 22;
-
-std::wstring drivePath(int n) { return L"\\\\.\\PhysicalDrive" + std::to_wstring(n); }
-
-// The storage temperature property: a signed 16-bit value at byte 8.
+// The storage temperature property answers; every other property query fails.
 sim::IoctlHandler temperatureProperty(std::int16_t celsius) {
     return [celsius](const std::vector<std::uint8_t>& in, std::uint32_t) {
-        std::uint32_t property = 0;
-        if (in.size() >= 4) std::memcpy(&property, in.data(), 4);
-        if (property != kTemperatureProperty) return sim::IoctlAnswer{false, {}};
-        std::vector<std::uint8_t> out(64, 0);
-        out[8] = static_cast<std::uint8_t>(celsius & 0xFF);
-        out[9] = static_cast<std::uint8_t>((celsius >> 8) & 0xFF);
-        return sim::IoctlAnswer{true, out};
+        if (in.size() < 4 || fixtures::read32(in, 0) != kStorageDeviceTemperatureProperty)
+            return sim::IoctlAnswer{false, {}};
+        return sim::IoctlAnswer{true, fixtures::temperatureDescriptor({celsius})};
     };
 }
 
-// SMART READ DATA: the 512-byte block at byte 16, attribute 194 at 38 and
-// 190 at 36.
+// An NVMe drive without the temperature property: only the health log
+// answers, so the tick takes the longer of its two paths.
+sim::IoctlHandler healthLogOnly(std::uint16_t kelvin) {
+    return [kelvin](const std::vector<std::uint8_t>& in, std::uint32_t) {
+        if (in.size() < 4 || fixtures::read32(in, 0) != kStorageDeviceProtocolSpecificProperty)
+            return sim::IoctlAnswer{false, {}};
+        return sim::IoctlAnswer{true, fixtures::nvmeHealthLogAnswer(kelvin)};
+    };
+}
+
+// SMART READ DATA: attribute 194 at 38 and 190 at 36.
 std::vector<std::uint8_t> smartAnswer() {
-    std::vector<std::uint8_t> out(16 + 512, 0);
-    const std::size_t table = 16 + 2;
-    out[table + 0] = 194;
-    out[table + 5] = 38;
-    out[table + 12 + 0] = 190;
-    out[table + 12 + 5] = 36;
-    return out;
+    return fixtures::smartAnswer(fixtures::smartBlock({{194, 38}, {190, 36}}));
 }
 
 DriveInfo driveRecord(int index, const wchar_t* bus) {
@@ -79,15 +77,15 @@ DriveInfo driveRecord(int index, const wchar_t* bus) {
 
 void installDrives() {
     sim::Device nvme;
-    nvme.ioctls[win::kIoctlStorageQueryProperty] = temperatureProperty(41);
-    sim::addDevice(drivePath(0), nvme);
+    nvme.ioctls[win::kIoctlStorageQueryProperty] = healthLogOnly(318);  // 44.85
+    sim::addDevice(physicalDrivePath(0), nvme);
 
-    sim::addDevice(drivePath(1), sim::Device{});
-    sim::answerIoctl(drivePath(1), win::kSmartRcvDriveData, smartAnswer());
+    sim::addDevice(physicalDrivePath(1), sim::Device{});
+    sim::answerIoctl(physicalDrivePath(1), win::kSmartRcvDriveData, smartAnswer());
 
     sim::Device usb;  // no SMART: the property answers
     usb.ioctls[win::kIoctlStorageQueryProperty] = temperatureProperty(33);
-    sim::addDevice(drivePath(2), usb);
+    sim::addDevice(physicalDrivePath(2), usb);
 
     g_drives = {driveRecord(0, L"NVMe"), driveRecord(1, L"SATA"), driveRecord(2, L"USB")};
 }
