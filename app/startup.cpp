@@ -11,6 +11,7 @@
 #include "presentation/tray_icon.h"
 #include "presentation/tray_refresh.h"
 #include "presentation/widget_lines.h"
+#include "reports/report_window.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr int kAppIconId = 1;
-constexpr wchar_t kReportClass[] = L"ODVReport";
 
 plat::Point fallbackPosition() { return plat::Point{plat::primaryScreenWidth() - 200, 40}; }
 
@@ -31,7 +31,7 @@ void createFontAndClasses(plat::ModuleHandle module) {
     const plat::IconHandle appIcon = plat::loadAppIcon(module, kAppIconId);
     plat::registerWindowClass(plat::WindowClass{kWidgetClass, win::kCsDblClks, WidgetProc, module, appIcon, 0});
     plat::registerWindowClass(
-        plat::WindowClass{kReportClass, 0, plat::defWindowProc, module, appIcon, win::kColorBtnFace + 1});
+        plat::WindowClass{kReportClass, 0, DialogProc, module, appIcon, win::kColorBtnFace + 1});
 }
 
 plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {

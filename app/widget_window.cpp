@@ -1,11 +1,14 @@
 #include "app/widget_window.h"
 
+#include "app/settings.h"
 #include "app/shell_state.h"
+#include "app/tray_menu.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
 #include "presentation/tray_refresh.h"
 #include "presentation/widget_paint.h"
+#include "reports/report_window.h"
 #include "sensors/readings.h"
 
 void onTimerTick() {
@@ -17,10 +20,15 @@ void onTimerTick() {
 
 namespace {
 
-void onCommand(std::uintptr_t wParam) {
-    const std::uintptr_t id = wParam & 0xFFFF;
-    if (id == kCommandExit && g_widget)
-        plat::destroyWindow(g_widget);
+// The system's move loop runs inside the send, as if the press were on a
+// title bar; the position is stored once it has returned, moved or not.
+void dragAndStorePosition(plat::WindowHandle window) {
+    plat::sendMessage(window, win::kWmNcLButtonDown, win::kHtCaption, 0);
+    plat::Rect rect;
+    if (!plat::getWindowRect(window, rect))
+        return;
+    saveSetting(kSettingX, static_cast<std::uint32_t>(rect.left));
+    saveSetting(kSettingY, static_cast<std::uint32_t>(rect.top));
 }
 
 void onDestroy() {
@@ -43,7 +51,23 @@ std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::
         paintWidget(window);
         return 0;
     case win::kWmCommand:
-        onCommand(wParam);
+        runMenuCommand(wParam);
+        return 0;
+    case win::kTrayCallbackMessage:
+        onTrayCallback(lParam);
+        return 0;
+    case win::kWmClose:
+        // Closing only hides: the widget owns the tray entry and the timer.
+        setWidgetShown(false);
+        return 0;
+    case win::kWmLButtonDown:
+        dragAndStorePosition(window);
+        return 0;
+    case win::kWmLButtonDblClk:
+        openDialog(kReportTemperature, kTempReportTitle);
+        return 0;
+    case win::kWmRButtonUp:
+        showMenu(window);
         return 0;
     case win::kWmDestroy:
         onDestroy();

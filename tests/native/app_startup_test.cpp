@@ -14,6 +14,7 @@
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
+#include "tests/support/running_app.h"
 
 namespace {
 
@@ -58,51 +59,15 @@ void installFakeNvml() {
     sim::addLibrary(L"C:\\Windows\\system32\\nvml.dll", nvml);
 }
 
-plat::WindowHandle theWidget() {
-    const auto widgets = sim::windowsOfClass(kWidgetClass);
-    return widgets.size() == 1 ? widgets.front() : nullptr;
-}
+plat::WindowHandle theWidget() { return running_app::widget(); }
 
-void sendExit() { plat::sendMessage(theWidget(), win::kWmCommand, kCommandExit, 0); }
-
-class RunTest : public ::testing::Test {
+class RunTest : public running_app::RunningAppTest {
 protected:
     void SetUp() override {
-        sim::reset();
-        resetSensorState();
-        resetNvmlState();
-        resetShellState();
-        releaseWmi();
+        RunningAppTest::SetUp();
         g_fakeGpuTemp = 50;
         g_fakeShutdowns = 0;
-        iconsBefore_ = sim::liveIcons();
-        gdiBefore_ = sim::liveGdiObjects().total();
     }
-    void TearDown() override {
-        sim::setMessageLoopIdle(nullptr);
-        resetShellState();
-        EXPECT_EQ(sim::liveIcons(), iconsBefore_) << "the last tray picture must be destroyed";
-        EXPECT_EQ(sim::liveGdiObjects().total(), gdiBefore_);
-    }
-
-    // Runs the program; `whileRunning` acts as the user once start-up is done
-    // and the loop waits for messages. The run ends with the Exit command.
-    int run(const std::function<void()>& whileRunning) {
-        bool acted = false;
-        sim::setMessageLoopIdle([&] {
-            if (acted)
-                return;
-            acted = true;
-            whileRunning();
-            if (theWidget())
-                sendExit();
-        });
-        return runOndravel();
-    }
-
-private:
-    int iconsBefore_ = 0;
-    int gdiBefore_ = 0;
 };
 
 TEST_F(RunTest, FirstStartShowsTheTopmostWidgetAtTheFallbackPositionWithTheFirstReading) {

@@ -1,0 +1,299 @@
+// The tray icon's context menu, its commands and the tray callback, on the
+// running program.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/settings.h"
+#include "app/tray_menu.h"
+#include "tests/support/running_app.h"
+
+namespace {
+
+using plat::RegRoot;
+using running_app::RunningAppTest;
+using running_app::widget;
+
+using Item = std::tuple<std::uint32_t, std::uintptr_t, std::wstring>;
+
+std::vector<Item> itemsOf(const sim::TrackedMenu& menu) {
+    std::vector<Item> out;
+    for (const sim::MenuItem& item : menu.items) out.emplace_back(item.flags, item.id, item.text);
+    return out;
+}
+
+std::vector<Item> expectedItems(bool topmost, bool shown, bool startup) {
+    const auto check = [](bool on) { return win::kMfString | (on ? win::kMfChecked : 0u); };
+    return {
+        {win::kMfString, 101, L"温度の詳細\u2026"},
+        {win::kMfString, 102, L"スペック詳細\u2026"},
+        {win::kMfSeparator, 0, L""},
+        {check(topmost), 103, L"常に最前面"},
+        {check(shown), 104, L"ウィジェット表示"},
+        {check(startup), 105, L"スタートアップに登録"},
+        {win::kMfSeparator, 0, L""},
+        {win::kMfString, 106, L"終了"},
+    };
+}
+
+std::optional<std::uint32_t> stored(const wchar_t* name) {
+    return sim::registryDword(RegRoot::CurrentUser, kSettingsKey, name);
+}
+
+// The menu the last right-click opened.
+const sim::TrackedMenu& lastMenu() { return sim::trackedMenus().back(); }
+
+void openMenuFromTray() { plat::sendMessage(widget(), win::kTrayCallbackMessage, 0, win::kWmRButtonUp); }
+
+using TrayMenuTest = RunningAppTest;
+
+TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
+    struct Case {
+        const char* what;
+        bool topmost;
+        bool shown;
+        bool taskRegistered;
+        bool runValue;  // an older registration through the Run key
+    };
+    const Case cases[] = {
+        {"all on", true, true, true, false},
+        {"all off", false, false, false, false},
+        {"only on top", true, false, false, false},
+        {"only shown", false, true, false, false},
+        {"only registered", false, false, true, false},
+        {"registered through the Run value", false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshMachine();
+        sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, c.topmost ? 1 : 0);
+        sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, c.shown ? 1 : 0);
+        if (c.taskRegistered) sim::scheduledTasks()[kStartupName] = L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"";
+        if (c.runValue) sim::setRegistryString(RegRoot::CurrentUser, kRunKey, kStartupName, L"\"C:\\other.exe\"");
+        run([&] {
+            openMenuFromTray();
+            ASSERT_EQ(sim::trackedMenus().size(), 1u);
+            EXPECT_EQ(itemsOf(lastMenu()), expectedItems(c.topmost, c.shown, c.taskRegistered || c.runValue));
+
+            // The registration is looked up again for every menu.
+            if (c.taskRegistered || c.runValue) {
+                sim::scheduledTasks().clear();
+                sim::deleteRegistryValue(RegRoot::CurrentUser, kRunKey, kStartupName);
+            } else {
+                sim::scheduledTasks()[kStartupName] = L"\"x.exe\"";
+            }
+            openMenuFromTray();
+            ASSERT_EQ(sim::trackedMenus().size(), 2u);
+            EXPECT_EQ(itemsOf(lastMenu()), expectedItems(c.topmost, c.shown, !(c.taskRegistered || c.runValue)));
+        });
+    }
+}
+
+TEST_F(TrayMenuTest, OpensAtThePointerOwnedByTheForegroundWidgetAndIsDestroyedAfter) {
+    struct Source {
+        const char* what;
+        std::uint32_t message;
+        std::intptr_t lParam;
+    };
+    const Source sources[] = {
+        {"right-button release on the widget", win::kWmRButtonUp, 0x00100020},
+        {"tray right-button release", win::kTrayCallbackMessage, win::kWmRButtonUp},
+        {"tray context menu", win::kTrayCallbackMessage, win::kWmContextMenu},
+        // The icon id sits in the high word and is not looked at.
+        {"tray context menu with the icon id", win::kTrayCallbackMessage, 0x0001007B},
+    };
+    for (const bool shown : {true, false}) {
+        freshMachine();
+        sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, shown ? 1 : 0);
+        run([&] {
+            for (const Source& source : sources) {
+                SCOPED_TRACE(testing::Message() << source.what << (shown ? ", shown" : ", hidden"));
+                const plat::Point pointer{-300 + static_cast<std::int32_t>(sim::trackedMenus().size()), 700};
+                sim::setCursorPos(pointer);
+                const int menusBefore = sim::liveMenus();
+                const std::size_t tracked = sim::trackedMenus().size();
+                EXPECT_EQ(plat::sendMessage(widget(), source.message, 0x00050006, source.lParam), 0);
+                ASSERT_EQ(sim::trackedMenus().size(), tracked + 1);
+                const sim::TrackedMenu& menu = lastMenu();
+                EXPECT_EQ(itemsOf(menu), expectedItems(true, shown, false));
+                EXPECT_EQ(menu.flags, win::kTpmRightButton);
+                EXPECT_EQ(menu.at, pointer);
+                EXPECT_EQ(menu.owner, widget());
+                EXPECT_TRUE(menu.ownerWasForeground);
+                EXPECT_EQ(sim::liveMenus(), menusBefore);
+                EXPECT_EQ(sim::window(widget())->visible, shown) << "opening the menu changes nothing";
+            }
+        });
+    }
+}
+
+TEST_F(TrayMenuTest, OtherTrayEventsDoNothing) {
+    // Left press and release, right press, mouse move, NIN_SELECT, NIN_KEYSELECT,
+    // the balloon and popup notifications, and a double-click code in the
+    // high word only.
+    const std::intptr_t codes[] = {0x201, 0x202, 0x204, 0x200, 0x400, 0x401, 0x402, 0x406, 0x407, 0x02030000};
+    run([&] {
+        for (const std::intptr_t code : codes) {
+            SCOPED_TRACE(testing::Message() << std::hex << code);
+            EXPECT_EQ(trayEvent(code), 0);
+            sim::pumpMessages();
+        }
+        EXPECT_TRUE(sim::trackedMenus().empty());
+        EXPECT_TRUE(sim::window(widget())->visible);
+        EXPECT_TRUE(g_showWidget);
+        EXPECT_FALSE(sim::registryKeyExists(RegRoot::CurrentUser, kSettingsKey));
+        EXPECT_TRUE(sim::windowsOfClass(kReportClass).empty());
+    });
+}
+
+TEST_F(TrayMenuTest, TheChosenCommandArrivesAfterTheMenuHasClosed) {
+    run([&] {
+        sim::setMenuChoice(kCommandShowWidget);
+        openMenuFromTray();
+        EXPECT_TRUE(sim::window(widget())->visible) << "the command is posted, not run inside the menu";
+        EXPECT_EQ(sim::liveMenus(), 0);
+        sim::pumpMessages();
+        EXPECT_FALSE(sim::window(widget())->visible);
+        EXPECT_EQ(stored(kSettingShowWidget), 0u);
+
+        // Shown again from the menu; the next menu shows it checked.
+        sim::setMenuChoice(kCommandShowWidget);
+        openMenuFromTray();
+        EXPECT_EQ(std::get<0>(itemsOf(lastMenu())[4]), win::kMfString) << "unchecked while hidden";
+        sim::pumpMessages();
+        EXPECT_TRUE(sim::window(widget())->visible);
+        openMenuFromTray();
+        EXPECT_EQ(std::get<0>(itemsOf(lastMenu())[4]), win::kMfString | win::kMfChecked);
+    });
+}
+
+TEST_F(TrayMenuTest, AlwaysOnTopLeavesAndRejoinsTheTopmostBandWithoutMovingOrResizing) {
+    run([&] {
+        const sim::Window& w = *sim::window(widget());
+        const plat::Rect before = w.rect;
+        const int resizes = w.resizes;
+        ASSERT_TRUE(w.topmost);
+
+        command(kCommandTopMost);
+        EXPECT_FALSE(g_topmost);
+        EXPECT_FALSE(w.topmost);
+        EXPECT_EQ(w.exStyle & win::kWsExTopmost, 0u);
+        EXPECT_EQ(w.rect, before);
+        EXPECT_EQ(w.resizes, resizes);
+        EXPECT_EQ(stored(kSettingTopMost), 0u);
+
+        command(kCommandTopMost);
+        EXPECT_TRUE(g_topmost);
+        EXPECT_TRUE(w.topmost);
+        EXPECT_EQ(w.rect, before);
+        EXPECT_EQ(w.resizes, resizes);
+        EXPECT_EQ(stored(kSettingTopMost), 1u);
+    });
+}
+
+TEST_F(TrayMenuTest, WidgetDisplayCommandAndTrayDoubleClickToggleVisibility) {
+    struct Toggle {
+        const char* what;
+        std::uint32_t message;
+        std::uintptr_t wParam;
+        std::intptr_t lParam;
+    };
+    const Toggle toggles[] = {
+        {"command 104", win::kWmCommand, kCommandShowWidget, 0},
+        {"command 104 with a notification code", win::kWmCommand, 0x00010000 | kCommandShowWidget, 0},
+        {"tray double-click", win::kTrayCallbackMessage, 0, win::kWmLButtonDblClk},
+        {"tray double-click with the icon id", win::kTrayCallbackMessage, 0, 0x00010203},
+    };
+    for (const bool startShown : {true, false}) {
+        freshMachine();
+        sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, startShown ? 1 : 0);
+        run([&] {
+            bool shown = startShown;
+            for (const Toggle& toggle : toggles) {
+                SCOPED_TRACE(testing::Message() << toggle.what << (shown ? " while shown" : " while hidden"));
+                EXPECT_EQ(plat::sendMessage(widget(), toggle.message, toggle.wParam, toggle.lParam), 0);
+                shown = !shown;
+                EXPECT_EQ(g_showWidget, shown);
+                EXPECT_EQ(sim::window(widget())->visible, shown);
+                EXPECT_EQ(stored(kSettingShowWidget), shown ? 1u : 0u);
+                EXPECT_TRUE(sim::tray().exists);
+            }
+        });
+    }
+}
+
+TEST_F(TrayMenuTest, ASwitchChangesForTheRunEvenWhenItCannotBeStored) {
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, 1);
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, 1);
+    sim::denyRegistryWrites(RegRoot::CurrentUser, kSettingsKey, true);
+    run([&] {
+        command(kCommandTopMost);
+        trayEvent(win::kWmLButtonDblClk);
+        EXPECT_FALSE(g_topmost);
+        EXPECT_FALSE(sim::window(widget())->topmost);
+        EXPECT_FALSE(g_showWidget);
+        EXPECT_FALSE(sim::window(widget())->visible);
+        EXPECT_EQ(stored(kSettingTopMost), 1u);
+        EXPECT_EQ(stored(kSettingShowWidget), 1u);
+        openMenuFromTray();
+        EXPECT_EQ(itemsOf(lastMenu()), expectedItems(false, false, false)) << "the menu shows the state in memory";
+    });
+}
+
+TEST_F(TrayMenuTest, StartupCommandRegistersAndUnregisters) {
+    sim::setExecutablePath(L"C:\\Tools\\ondravel.exe");
+    run([&] {
+        command(kCommandStartup);
+        ASSERT_EQ(sim::scheduledTasks().count(kStartupName), 1u);
+        EXPECT_EQ(sim::scheduledTasks().at(kStartupName), L"\"C:\\Tools\\ondravel.exe\"");
+        openMenuFromTray();
+        EXPECT_EQ(itemsOf(lastMenu()), expectedItems(true, true, true));
+
+        command(kCommandStartup);
+        EXPECT_TRUE(sim::scheduledTasks().empty());
+        openMenuFromTray();
+        EXPECT_EQ(itemsOf(lastMenu()), expectedItems(true, true, false));
+    });
+}
+
+TEST_F(TrayMenuTest, ReportCommandsShareTheOneReportWindow) {
+    run([&] {
+        command(kCommandSpecReport);
+        const auto opened = sim::windowsOfClass(kReportClass);
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(sim::window(opened[0])->title, L"スペック詳細");
+        EXPECT_TRUE(sim::window(opened[0])->visible);
+
+        command(0x00010000 | kCommandTempReport);
+        EXPECT_EQ(sim::windowsOfClass(kReportClass), opened) << "no second report window";
+        EXPECT_EQ(sim::window(opened[0])->title, L"温度の詳細");
+        EXPECT_TRUE(sim::window(opened[0])->foreground);
+        EXPECT_EQ(g_dialogMode, kReportTemperature);
+    });
+}
+
+TEST_F(TrayMenuTest, IdsOutsideTheMenuDoNothing) {
+    run([&] {
+        const plat::Rect before = sim::window(widget())->rect;
+        for (const std::uintptr_t id : {std::uintptr_t{100}, std::uintptr_t{107}, std::uintptr_t{0},
+                                        std::uintptr_t{0xFFFF}, std::uintptr_t{0x10000}}) {
+            SCOPED_TRACE(id);
+            EXPECT_EQ(send(win::kWmCommand, id, 0), 0);
+        }
+        const sim::Window& w = *sim::window(widget());
+        EXPECT_FALSE(w.destroyed);
+        EXPECT_TRUE(w.visible);
+        EXPECT_TRUE(w.topmost);
+        EXPECT_EQ(w.rect, before);
+        EXPECT_TRUE(sim::tray().exists);
+        EXPECT_FALSE(sim::quitPosted());
+        EXPECT_FALSE(sim::registryKeyExists(RegRoot::CurrentUser, kSettingsKey));
+        EXPECT_TRUE(sim::scheduledTasks().empty());
+        EXPECT_TRUE(sim::windowsOfClass(kReportClass).empty());
+    });
+}
+
+}  // namespace
