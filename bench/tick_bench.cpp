@@ -4,6 +4,7 @@
 // temperature property), two ACPI zones and a widget window, so every step of
 // the tick does its full work; the platform calls cost only what the
 // simulation costs.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
+#include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"
 #include "sensors/wmi_access.h"
 #include "tests/native/sensors_source_fixtures.h"
@@ -61,9 +63,17 @@ sim::IoctlHandler healthLogOnly(std::uint16_t kelvin) {
     };
 }
 
-// SMART READ DATA: attribute 194 at 38 and 190 at 36.
+// SMART READ DATA: attribute 194 at 38 and 190 at 36. The answer is laid
+// out here rather than by fixtures::smartAnswer, whose vector insert trips
+// GCC 12's array-bounds and overread warnings once inlined into an optimised
+// build.
 std::vector<std::uint8_t> smartAnswer() {
-    return fixtures::smartAnswer(fixtures::smartBlock({{194, 38}, {190, 36}}));
+    const std::vector<std::uint8_t> block = fixtures::smartBlock({{194, 38}, {190, 36}});
+    std::vector<std::uint8_t> answer(kSmartBlockOffset + block.size(), 0);
+    answer[0] = static_cast<std::uint8_t>(block.size() & 0xFF);  // cBufferSize
+    answer[1] = static_cast<std::uint8_t>(block.size() >> 8);
+    std::copy(block.begin(), block.end(), answer.begin() + kSmartBlockOffset);
+    return answer;
 }
 
 DriveInfo driveRecord(int index, const wchar_t* bus) {
