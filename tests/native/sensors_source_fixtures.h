@@ -65,9 +65,11 @@ inline std::vector<std::uint8_t> smartBlock(const std::vector<SmartAttr>& attrs)
 
 // SENDCMDOUTPARAMS: cBufferSize 512, the driver status (all zero), the block.
 inline std::vector<std::uint8_t> smartAnswer(const std::vector<std::uint8_t>& block) {
-    std::vector<std::uint8_t> answer(kSmartBlockOffset, 0);
+    // Sized once and filled in place: GCC 12 mistakes a growing insert here
+    // for an overread in optimised builds.
+    std::vector<std::uint8_t> answer(kSmartBlockOffset + block.size(), 0);
     put32(answer, 0, static_cast<std::uint32_t>(block.size()));
-    answer.insert(answer.end(), block.begin(), block.end());
+    for (std::size_t i = 0; i < block.size(); ++i) answer[kSmartBlockOffset + i] = block[i];
     return answer;
 }
 
