@@ -78,7 +78,7 @@ std::wstring regReadStr(plat::RegRoot root, const std::wstring& path, const std:
     if (plat::RegKey::open(root, path, win::kKeyRead, key) != win::kErrorSuccess)
         return {};
     wchar_t buffer[kRegTextUnits] = {};
-    std::uint32_t size = sizeof buffer;
+    auto size = static_cast<std::uint32_t>(sizeof buffer);
     std::uint32_t type = 0;
     if (key.queryValue(name, buffer, &size, &type) != win::kErrorSuccess || type != win::kRegSz)
         return {};
