@@ -87,6 +87,9 @@ if [ -x "$ROOT/scripts/e2e.sh" ]; then
   count_gtest "$BUILD/e2e.log"
 fi
 
+section "whole-process figures under Wine"
+"$ROOT/scripts/process-bench.sh" "$BUILD/windows" || echo "(not run)"
+
 section "tick benchmark (optimised native build)"
 cmake -S "$ROOT" -B "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DONDRAVEL_TESTS=OFF >/dev/null \
   && cmake --build "$BUILD/bench" -j"$JOBS" --target ondravel_bench >/dev/null \
