@@ -8,6 +8,13 @@
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
 
+// Both WMI namespaces present on the simulated machine, and connected.
+inline void connectSimulatedWmi() {
+    sim::addWmiNamespace(L"ROOT\\WMI", {});
+    sim::addWmiNamespace(L"ROOT\\Microsoft\\Windows\\Storage", {});
+    connectWmi();
+}
+
 class SensorsTest : public ::testing::Test {
 protected:
     void SetUp() override { forgetEverything(); }

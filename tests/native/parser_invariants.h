@@ -1,0 +1,147 @@
+// What must hold for the answer of every reader of device, registry, WMI and
+// library data, whatever bytes or text it was given. Each check returns an
+// empty string when the answer is sound, else what is wrong with it. Shared
+// by the randomized robustness test and the fuzz targets.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cwchar>
+#include <limits>
+#include <string>
+
+#include "sensors/drive_discovery.h"
+#include "sensors/readings.h"
+#include "sensors/smart_attributes.h"
+#include "sensors/storage_temperature.h"
+
+namespace invariants {
+
+inline std::string text(double value) { return std::to_string(value); }
+
+inline bool whole(double t) { return std::isfinite(t) && t == std::floor(t); }
+
+// 194 or 190 taken from a 12-byte entry (the table starts at byte 2) that lies
+// wholly inside both the returned bytes and the 512-byte block.
+inline std::string smartTemperature(const std::uint8_t* block, std::size_t size, double t) {
+    if (t == kNoReading) return {};
+    if (!validTemp(t) || !whole(t)) return "SMART temperature " + text(t) + " is not a whole reading";
+    const std::size_t usable = std::min(size, kSmartBlockBytes);
+    for (std::size_t at = 2; at + 12 <= usable; at += 12) {
+        if ((block[at] == kSmartAttrTemperature || block[at] == kSmartAttrAirflowTemperature) && block[at + 5] == t)
+            return {};
+    }
+    return "SMART temperature " + text(t) + " comes from no complete 194/190 entry";
+}
+
+// Whole degrees from -99 to 199, and only from an answer long enough to hold
+// the first temperature entry.
+inline std::string temperatureDescriptor(std::size_t size, double t) {
+    if (t == kNoReading) return {};
+    if (!whole(t) || t < -99 || t > 199) return "property temperature " + text(t) + " outside -99..199";
+    if (size < kTemperatureInfoAt + kTemperatureInfoBytes)
+        return "property temperature from an answer of " + std::to_string(size) + " bytes";
+    return {};
+}
+
+// A whole, non-zero 16-bit kelvin value, from an answer that holds both bytes.
+inline std::string nvmeHealthLog(std::size_t size, double t) {
+    if (t == kNoReading) return {};
+    const double kelvin = t + 273.15;
+    if (!std::isfinite(t) || kelvin < 1 - 1e-6 || kelvin > 65535 + 1e-6 ||
+        std::fabs(kelvin - std::round(kelvin)) > 1e-6)
+        return "health log temperature " + text(t) + " is no whole 16-bit kelvin value";
+    if (size < kNvmeCompositeTempAt + 2) return "health log temperature from " + std::to_string(size) + " bytes";
+    return {};
+}
+
+// At most 256 characters, no trailing blank, no NUL, and a run of the given
+// bytes (each byte as the character of the same number).
+inline std::string deviceDescription(const std::uint8_t* bytes, std::size_t size, const DeviceDescription& d) {
+    if (size < 32 && d.busType != 0) return "bus type from an answer of " + std::to_string(size) + " bytes";
+    const std::wstring& model = d.model;
+    if (model.empty()) return {};
+    if (model.size() > 256) return "model of " + std::to_string(model.size()) + " characters";
+    if (model.back() == L' ') return "model ends with a blank";
+    for (const wchar_t c : model) {
+        if (c == L'\0' || static_cast<std::uint32_t>(c) > 0xFF) return "model holds a character no byte gave";
+    }
+    if (size < 21) return "model from an answer too short to hold its offset";
+    for (std::size_t start = 0; start + model.size() <= size; ++start) {
+        std::size_t i = 0;
+        while (i < model.size() && static_cast<wchar_t>(bytes[start + i]) == model[i]) ++i;
+        if (i == model.size()) return {};
+    }
+    return "model is not a run of the answer's bytes";
+}
+
+// No more code units than bytes, no NUL, only Unicode scalar values (where
+// wchar_t holds whole code points), and every ASCII byte before the first NUL
+// comes through as itself: ill-formed parts never swallow one.
+inline std::string wideFromUtf8(const char* bytes, std::size_t size, const std::wstring& out) {
+    if (out.size() > size) return std::to_string(size) + " bytes decoded to " + std::to_string(out.size()) + " units";
+    std::size_t asciiIn = 0;
+    for (std::size_t i = 0; i < size && bytes[i] != '\0'; ++i) asciiIn += static_cast<std::uint8_t>(bytes[i]) < 0x80;
+    std::size_t asciiOut = 0;
+    for (const wchar_t unit : out) {
+        const auto c = static_cast<std::uint32_t>(unit);
+        if (c == 0) return "decoded text holds a NUL";
+        if constexpr (sizeof(wchar_t) == 4) {
+            if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return "decoded text holds no Unicode scalar value";
+        }
+        asciiOut += c < 0x80;
+    }
+    if (asciiIn != asciiOut)
+        return std::to_string(asciiIn) + " ASCII bytes decoded to " + std::to_string(asciiOut) + " ASCII characters";
+    return {};
+}
+
+// The runtime's own wcstoll, saturated to 32 bits, is the reference.
+inline std::string leadingInt32(const std::wstring& input, std::int32_t value) {
+    const long long reference = std::wcstoll(input.c_str(), nullptr, 10);
+    const auto clamped = static_cast<std::int32_t>(std::clamp<long long>(
+        reference, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    if (value != clamped) return "read " + std::to_string(value) + ", the runtime reads " + std::to_string(clamped);
+    return {};
+}
+
+// Inside the double quotes of a WQL string: every quote and backslash of the
+// text escaped, nothing else touched, no bare quote that would end the string.
+inline std::string escapedWql(const std::wstring& original, const std::wstring& escaped) {
+    std::wstring unescaped;
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        if (escaped[i] == L'"') return "bare quote at " + std::to_string(i);
+        if (escaped[i] == L'\\') {
+            if (i + 1 == escaped.size() || (escaped[i + 1] != L'\\' && escaped[i + 1] != L'"'))
+                return "backslash that escapes nothing at " + std::to_string(i);
+            ++i;
+        }
+        unescaped.push_back(escaped[i]);
+    }
+    if (unescaped != original) return "escaped text does not read back as the original";
+    return {};
+}
+
+// Only 'l' inserted, each right before an 's' of the format, at most one per
+// '%'.
+inline std::string widenedFormat(const std::wstring& format, const std::wstring& widened) {
+    std::size_t i = 0;
+    std::size_t inserted = 0;
+    for (std::size_t j = 0; j < widened.size(); ++j) {
+        if (i < format.size() && widened[j] == format[i]) {
+            ++i;
+        } else if (widened[j] == L'l' && i < format.size() && format[i] == L's') {
+            ++inserted;
+        } else {
+            return "format changed at output position " + std::to_string(j);
+        }
+    }
+    if (i != format.size()) return "format cut short";
+    if (inserted > static_cast<std::size_t>(std::count(format.begin(), format.end(), L'%')))
+        return "more length modifiers than conversions";
+    return {};
+}
+
+}  // namespace invariants
