@@ -68,7 +68,7 @@ inline std::string deviceDescription(const std::uint8_t* bytes, std::size_t size
     for (const wchar_t c : model) {
         if (c == L'\0' || static_cast<std::uint32_t>(c) > 0xFF) return "model holds a character no byte gave";
     }
-    if (size < 21) return "model from an answer too short to hold its offset";
+    if (size < 20) return "model from an answer too short to hold its offset";
     for (std::size_t start = 0; start + model.size() <= size; ++start) {
         std::size_t i = 0;
         while (i < model.size() && static_cast<wchar_t>(bytes[start + i]) == model[i]) ++i;

@@ -1,0 +1,28 @@
+// A registry value of any type and bytes read as a string. The first byte
+// picks the type (REG_SZ most of the time), the rest is the stored data.
+#include <cstring>
+#include <vector>
+
+#include "fuzz_check.h"
+#include "platform/sim/sim.h"
+#include "reports/reports.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    const std::uint32_t type = data[0] < 0xC0 ? 1 : data[0] & 0x0F;
+    const std::vector<std::uint8_t> stored(data + 1, data + size);
+    const wchar_t* const key = L"HARDWARE\\DESCRIPTION\\System\\BIOS";
+    sim::setRegistryValue(plat::RegRoot::LocalMachine, key, L"BIOSVersion", type, stored);
+    const std::wstring text = regReadStr(plat::RegRoot::LocalMachine, key, L"BIOSVersion");
+
+    // The stored units up to the first zero, when it is REG_SZ and fits 512 units.
+    std::wstring expected;
+    if (type == 1 && stored.size() <= 512 * sizeof(wchar_t)) {
+        std::wstring units(stored.size() / sizeof(wchar_t), L'\0');
+        if (!units.empty()) std::memcpy(units.data(), stored.data(), units.size() * sizeof(wchar_t));
+        expected = units.c_str();
+    }
+    if (text != expected) require("registry text differs from the stored units");
+    if (sim::openRegistryKeys() != 0) require("registry key left open");
+    return 0;
+}
