@@ -22,40 +22,11 @@ for file in "$exe" "$driver" "$nvml"; do
 done
 
 artifacts="$build_dir/e2e-artifacts"
-export WINEPREFIX="$build_dir/e2e-wineprefix"
-export WINEDEBUG=-all
-# No .NET or HTML engine downloads in a fresh prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-scripts=$(cd "$(dirname "$0")" && pwd)
-xvfb_pid_file="$build_dir/e2e-xvfb.pid"
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  if [ -f "$xvfb_pid_file" ]; then
-    kill "$(cat "$xvfb_pid_file")" 2>/dev/null
-    rm -f "$xvfb_pid_file"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-# An X display of our own, whatever DISPLAY the caller has.
-rm -f "$xvfb_pid_file"
-display=$("$scripts/start-xvfb.sh" "$xvfb_pid_file") || exit 2
-export DISPLAY=":$display"
-
-# A fresh prefix for every run, so no setting, tray entry or library is left
-# over from an earlier one.
-wineserver -k >/dev/null 2>&1
-rm -rf "$WINEPREFIX" "$artifacts"
+rm -rf "$artifacts"
 mkdir -p "$artifacts"
+. "$(dirname "$0")/wine-session.sh"
+start_wine_session "$build_dir" e2e || exit 2
 echo "e2e: Wine prefix $WINEPREFIX on display $DISPLAY"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-
-# The program's fonts ("Yu Gothic UI", "Segoe UI") mapped onto an installed
-# Japanese font.
-"$scripts/wine-font-setup.sh" || exit 2
 
 log="$artifacts/e2e.log"
 timeout 300 wine "$driver" \

@@ -25,35 +25,10 @@ done
 nvml_arg=()
 [ -f "$nvml" ] && nvml_arg=("--nvml=$nvml")
 
-export WINEPREFIX="$build_dir/process-bench-wineprefix"
-export WINEDEBUG=-all
-# No .NET or HTML engine downloads in a fresh prefix.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-
-scripts=$(cd "$(dirname "$0")" && pwd)
-xvfb_pid_file="$build_dir/process-bench-xvfb.pid"
-cleanup() {
-  wineserver -k >/dev/null 2>&1
-  if [ -f "$xvfb_pid_file" ]; then
-    kill "$(cat "$xvfb_pid_file")" 2>/dev/null
-    rm -f "$xvfb_pid_file"
-  fi
-}
-trap cleanup EXIT
-trap 'exit 130' INT TERM
-
-rm -f "$xvfb_pid_file"
-display=$("$scripts/start-xvfb.sh" "$xvfb_pid_file") || exit 2
-export DISPLAY=":$display"
-
-# A fresh prefix, so no setting, tray entry or library is left over.
-wineserver -k >/dev/null 2>&1
-rm -rf "$WINEPREFIX"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-# The program's fonts mapped onto an installed Japanese font, as for the
-# end-to-end tests, so the widget paints (and costs) what it would there.
-"$scripts/wine-font-setup.sh" || exit 2
+. "$(dirname "$0")/wine-session.sh"
+# The widget paints with the same fonts as in the end-to-end tests, so it
+# costs what it would there.
+start_wine_session "$build_dir" process-bench || exit 2
 
 # Wine's explorer (the tray) starts with the first program; let it settle so
 # its start-up is not counted as the program's.
