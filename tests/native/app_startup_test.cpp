@@ -113,6 +113,29 @@ TEST_F(RunTest, FirstStartShowsTheTopmostWidgetAtTheFallbackPositionWithTheFirst
         EXPECT_EQ(tray.calls[2].message, win::kNimModify);
         EXPECT_EQ(sim::icon(tray.entry.icon)->texts.at(0).text, L"50");
 
+        // Both classes: the widget's takes double-clicks and paints its own
+        // background; the report's is button-face grey.
+        const auto& classes = sim::registeredClasses();
+        ASSERT_EQ(classes.size(), 2u);
+        EXPECT_EQ(classes[0].windowClass.name, L"ODVWidget");
+        EXPECT_EQ(classes[0].windowClass.style, win::kCsDblClks);
+        EXPECT_EQ(classes[0].windowClass.background, 0);
+        EXPECT_EQ(classes[1].windowClass.name, L"ODVReport");
+        EXPECT_EQ(classes[1].windowClass.style, 0u);
+        EXPECT_EQ(classes[1].windowClass.background, 16);
+        EXPECT_NE(classes[0].windowClass.icon, nullptr);
+        EXPECT_EQ(classes[1].windowClass.icon, classes[0].windowClass.icon);
+
+        // The widget's lines are drawn in the one UI font made at start-up.
+        plat::sendMessage(widget, win::kWmPaint, 0, 0);
+        const sim::PaintRecord* paint = sim::lastPaint(widget);
+        ASSERT_NE(paint, nullptr);
+        ASSERT_FALSE(paint->texts.empty());
+        EXPECT_EQ(paint->texts[0].font.face, L"Yu Gothic UI");
+        EXPECT_EQ(paint->texts[0].font.height, 15);
+        EXPECT_EQ(paint->texts[0].font.weight, 600);
+        EXPECT_EQ(paint->texts[0].font.charset, 1u);
+
         EXPECT_FALSE(sim::registryKeyExists(RegRoot::CurrentUser, kSettingsKey)) << "nothing is written at start-up";
     });
     EXPECT_TRUE(checked);

@@ -1,3 +1,6 @@
+// The tray temperature, tooltip, icon swap and widget sizing of the per-tick
+// refresh, and the widget face painted after it: the dark panel over the whole
+// client area and each line in its 22-pixel band.
 #include <limits>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "platform/window.h"
 #include "presentation/tray_icon.h"
 #include "presentation/tray_refresh.h"
+#include "presentation/widget_paint.h"
 #include "sensors/readings.h"
 #include "tests/support/simulated_widget.h"
 
@@ -288,6 +292,89 @@ TEST_F(TrayRefreshTest, TenThousandRefreshesLeaveOneIconAndNoOtherGdiObject) {
     EXPECT_EQ(gdiAfter.bitmaps, gdiBefore.bitmaps);
     EXPECT_EQ(gdiAfter.dcs, gdiBefore.dcs);
     EXPECT_EQ(gdiAfter.total(), gdiBefore.total());
+}
+
+// A face the test can tell apart from any default font.
+const plat::FontSpec kSharedFont{L"Shared UI", 17, 500, win::kDefaultCharset};
+
+// The paint that follows a refresh, as the widget answers WM_PAINT.
+class WidgetPaintTest : public TrayRefreshTest {
+protected:
+    void SetUp() override {
+        TrayRefreshTest::SetUp();
+        g_font = plat::createFont(kSharedFont);
+    }
+
+    // The refresh sizes the widget to its lines; then the paint it asks for.
+    const sim::PaintRecord& refreshAndPaint() {
+        updateTrayAndWidget();
+        paintWidget(g_widget);
+        const sim::PaintRecord* paint = sim::lastPaint(g_widget);
+        EXPECT_NE(paint, nullptr);
+        static const sim::PaintRecord kNone;
+        return paint ? *paint : kNone;
+    }
+};
+
+struct Band {
+    std::wstring text;
+    plat::Rect rect;
+    plat::Color color;
+};
+
+void expectFace(const sim::PaintRecord& paint, std::int32_t height, const std::vector<Band>& bands) {
+    ASSERT_EQ(paint.fills.size(), 1u);
+    EXPECT_EQ(paint.fills[0].rect, (plat::Rect{0, 0, 176, height}));
+    EXPECT_EQ(paint.fills[0].color, 0x211A18u);
+    ASSERT_EQ(paint.texts.size(), bands.size());
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        SCOPED_TRACE(i);
+        const sim::TextOp& text = paint.texts[i];
+        EXPECT_EQ(text.text, bands[i].text);
+        EXPECT_EQ(text.rect, bands[i].rect);
+        EXPECT_EQ(text.color, bands[i].color);
+        // One line, vertically centred, left-aligned; no box behind the glyphs.
+        EXPECT_EQ(text.flags, 0x24u);
+        EXPECT_TRUE(text.transparent);
+        EXPECT_EQ(text.font.face, kSharedFont.face);
+        EXPECT_EQ(text.font.height, kSharedFont.height);
+        EXPECT_EQ(text.font.weight, kSharedFont.weight);
+    }
+    EXPECT_TRUE(paint.fontRestored);
+}
+
+TEST_F(WidgetPaintTest, FallbackLineSitsInTheFirstBandOfA36PixelWidget) {
+    expectFace(refreshAndPaint(), 36, {{L"温度取得なし", {12, 7, 168, 29}, 0xC8C8C8}});
+}
+
+TEST_F(WidgetPaintTest, FourLinesFillBandsDownTo95EachInItsOwnColour) {
+    g_gpu = &s_gpuDevice;
+    g_gpuTemp = 91.0;                                                     // soft red
+    g_drives = {drive(0, L"NVMe", kNoReading), drive(1, L"SATA", 78.0)};  // grey, orange
+    g_acpi = {{L"ACPI TZ00_0", 40.05}};                                   // near-white
+    expectFace(refreshAndPaint(), 102,
+               {{L"GPU   91\u2103", {12, 7, 168, 29}, 0x6E78FF},
+                {L"NVMe  --\u2103", {12, 29, 168, 51}, 0xC8C8C8},
+                {L"SSD  78\u2103", {12, 51, 168, 73}, 0x64BEFF},
+                {L"MB    40\u2103", {12, 73, 168, 95}, 0xF5EEEB}});
+}
+
+TEST_F(WidgetPaintTest, UncoveringRepaintsTheLinesOfTheLastRefresh) {
+    g_acpi = {{L"ACPI TZ00_0", 45.05}};
+    const std::vector<sim::TextOp> first = refreshAndPaint().texts;
+    paintWidget(g_widget);  // the platform asks again; no refresh in between
+    const sim::PaintRecord* again = sim::lastPaint(g_widget);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->texts.size(), first.size());
+    EXPECT_EQ(again->texts[0].text, L"MB    45\u2103");
+    EXPECT_EQ(again->texts[0].text, first[0].text);
+    EXPECT_EQ(again->texts[0].rect, first[0].rect);
+}
+
+TEST(WidgetLineBand, FollowsTheClientWidth) {
+    EXPECT_EQ(widgetLineBand(0, 176), (plat::Rect{12, 7, 168, 29}));
+    EXPECT_EQ(widgetLineBand(3, 176), (plat::Rect{12, 73, 168, 95}));
+    EXPECT_EQ(widgetLineBand(1, 300), (plat::Rect{12, 29, 292, 51}));
 }
 
 }  // namespace
