@@ -171,6 +171,8 @@ TEST_F(TrayMenuTest, TheChosenCommandArrivesAfterTheMenuHasClosed) {
 }
 
 TEST_F(TrayMenuTest, AlwaysOnTopLeavesAndRejoinsTheTopmostBandWithoutMovingOrResizing) {
+    // Any non-zero value reads as on; the switch then stores 0 and 1 only.
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, 2);
     run([&] {
         const sim::Window& w = *sim::window(widget());
         const plat::Rect before = w.rect;
