@@ -2,6 +2,7 @@
 // "\\.\PhysicalDriveN" and DeviceIoControl.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -32,5 +33,10 @@ public:
 private:
     void* handle_ = nullptr;  // HANDLE; null stands for INVALID_HANDLE_VALUE
 };
+
+// MultiByteToWideChar(CP_ACP, 0) of the `size` bytes (no terminator among
+// them) into at most `maxChars` wide characters: text a device stored in the
+// system's code page. Empty when the conversion fails.
+std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars);
 
 }  // namespace plat

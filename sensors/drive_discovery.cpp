@@ -26,16 +26,13 @@ std::uint32_t readU32(const std::uint8_t* bytes, std::size_t at) {
 }
 
 // The product id as the device stored it: from `at` to the first NUL or to
-// the end of the returned bytes, whichever comes first. Each byte becomes the
-// character of the same number: printable ASCII (0x20-0x7E) as itself, every
-// other byte as its Latin-1 character. Product ids are ASCII in practice, and
-// this keeps the logic free of the system's code pages.
+// the end of the returned bytes, whichever comes first, in the system's code
+// page. At most 256 bytes are converted, so the text always fits the 256
+// characters allowed for it.
 std::wstring narrowText(const std::uint8_t* bytes, std::size_t size, std::size_t at) {
-    std::wstring text;
-    for (std::size_t i = at; i < size && bytes[i] != 0 && text.size() < kMaxModelChars; ++i) {
-        text.push_back(static_cast<wchar_t>(bytes[i]));
-    }
-    return text;
+    std::size_t end = at;
+    while (end < size && bytes[end] != 0 && end - at < kMaxModelChars) ++end;
+    return plat::wideFromSystemCodePage(bytes + at, end - at, kMaxModelChars);
 }
 
 void trimTrailingBlanks(std::wstring& text) {

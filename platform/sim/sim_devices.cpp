@@ -89,6 +89,13 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
     return true;
 }
 
+// The simulated system code page is ISO-8859-1: each byte is the character of
+// the same number. As with the real call, text that does not fit fails whole.
+std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
+    if (bytes == nullptr || size == 0 || size > maxChars) return {};
+    return std::wstring(bytes, bytes + size);
+}
+
 }  // namespace plat
 
 namespace sim {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <utility>
 
 namespace plat {
@@ -38,6 +39,15 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
     // a count that would lead a caller past its buffer.
     if (returned) *returned = ok ? (written <= outSize ? written : outSize) : 0;
     return ok != FALSE;
+}
+
+std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
+    if (!bytes || size == 0 || maxChars == 0 || size > INT_MAX || maxChars > INT_MAX) return {};
+    std::wstring text(maxChars, L'\0');
+    const int made = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(size),
+                                         text.data(), static_cast<int>(maxChars));
+    text.resize(made > 0 ? static_cast<std::size_t>(made) : 0);
+    return text;
 }
 
 }  // namespace plat

@@ -58,7 +58,7 @@ TEST(ParseDeviceDescriptor, ReadsBusTypeAndTrimmedProductId) {
         {"all blanks", "        ", L""},
         {"only U+0020 is trimmed", "WDC WD10\t ", L"WDC WD10\t"},
         {"leading blanks stay", "  ST1000DM010", L"  ST1000DM010"},
-        {"non-ASCII byte as Latin-1", "ST\xE9 X", L"ST\u00E9 X"},
+        {"non-ASCII byte through the code page (ISO-8859-1 here)", "ST\xE9 X", L"ST\u00E9 X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <cwctype>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/devices.h"
 #include "platform/dynlib.h"
@@ -14,6 +16,7 @@
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/win_constants.h"
+#include "sensors/drive_discovery.h"
 
 namespace {
 
@@ -99,6 +102,24 @@ TEST(DeviceFile, MissingDeviceFailsToOpenAndAnswersNoIoctl) {
     std::uint32_t returned = 77;
     EXPECT_FALSE(file.ioctl(win::kIoctlDiskGetLengthInfo, nullptr, 0, out, sizeof out, &returned));
     EXPECT_EQ(returned, 0u);
+}
+
+// A product id with bytes above 0x7F reads as the system's code page makes it.
+TEST(DeviceFile, ProductIdIsDecodedInTheSystemCodePage) {
+    const std::string id = "ST\xE9\x82\xA0\xC4 X";
+    std::vector<std::uint8_t> descriptor(1024, 0);
+    descriptor[16] = 40;  // ProductIdOffset
+    std::copy(id.begin(), id.end(), descriptor.begin() + 40);
+    std::copy_n("   ", 3, descriptor.begin() + 40 + static_cast<std::ptrdiff_t>(id.size()));
+
+    wchar_t expected[64] = {};
+    const int made = MultiByteToWideChar(CP_ACP, 0, id.data(), static_cast<int>(id.size()), expected, 64);
+    ASSERT_GT(made, 0);
+    EXPECT_EQ(parseDeviceDescriptor(descriptor.data(), descriptor.size()).model, std::wstring(expected, made));
+
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(id.data());
+    EXPECT_EQ(plat::wideFromSystemCodePage(bytes, id.size(), 64), std::wstring(expected, made));
+    EXPECT_EQ(plat::wideFromSystemCodePage(bytes, id.size(), 2), L"") << "text that does not fit fails whole";
 }
 
 TEST(NamedMutex, SecondCreateSeesTheFirstUntilBothAreGone) {
