@@ -186,6 +186,11 @@ bool appendMenu(MenuHandle menu, std::uint32_t flags, std::uintptr_t id, const s
 
 void trackPopupMenu(MenuHandle menu, std::uint32_t flags, Point at, WindowHandle owner) {
     TrackPopupMenu(asMenu(menu), flags, at.x, at.y, 0, asWindow(owner), nullptr);
+    // A menu opened from the notification area, whose owner was brought to
+    // the foreground for it, needs a message to the owner once it closes:
+    // without it the next menu may fail to close when the user clicks
+    // elsewhere, or the first click after it is lost.
+    if (owner) PostMessageW(asWindow(owner), WM_NULL, 0, 0);
 }
 
 }  // namespace plat

@@ -171,6 +171,34 @@ TEST(Windows, MessageLoopDispatchesPostedMessagesThenReturnsTheQuitCode) {
     plat::destroyWindow(window);
 }
 
+// Closes whatever menu is being tracked; the menu's own loop dispatches the
+// thread timer that calls it.
+VOID CALLBACK closeTrackedMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    EndMenu();
+}
+
+TEST(Menus, ClosedMenuLeavesItsOwnerANullMessage) {
+    registerOnce(L"OndravelTestParent", &ParentProc);
+    plat::WindowHandle owner = makePopup(L"OndravelTestParent", L"menu");
+    ASSERT_NE(owner, nullptr);
+    const HWND hwnd = reinterpret_cast<HWND>(owner);
+    MSG msg{};
+    while (PeekMessageW(&msg, hwnd, WM_NULL, WM_NULL, PM_REMOVE)) {
+    }
+
+    const plat::UniqueMenu menu = plat::createPopupMenu();
+    ASSERT_NE(menu.get(), nullptr);
+    ASSERT_TRUE(plat::appendMenu(menu.get(), win::kMfString, 1, L"終了"));
+    const UINT_PTR timer = SetTimer(nullptr, 0, 200, &closeTrackedMenu);
+    plat::trackPopupMenu(menu.get(), win::kTpmRightButton, plat::Point{150, 150}, owner);
+    KillTimer(nullptr, timer);
+
+    // The message that lets the next menu of a tray icon close properly.
+    EXPECT_TRUE(PeekMessageW(&msg, hwnd, WM_NULL, WM_NULL, PM_REMOVE));
+    plat::destroyWindow(owner);
+}
+
 std::wstring clipboardText() {
     std::wstring text;
     if (!OpenClipboard(nullptr)) return L"<not opened>";
