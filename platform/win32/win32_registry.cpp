@@ -53,8 +53,12 @@ long RegKey::queryValue(const std::wstring& name, void* data, std::uint32_t* siz
     DWORD dwType = REG_NONE;
     const LSTATUS status = RegQueryValueExW(asKey(handle_), name.c_str(), nullptr, type ? &dwType : nullptr,
                                             static_cast<BYTE*>(data), size ? &dwSize : nullptr);
-    if (size) *size = dwSize;
-    if (type) *type = dwType;
+    // Only an answer about the value itself is passed on: a missing value or
+    // a refused read leaves the caller's size and type as they were.
+    if (status == ERROR_SUCCESS || status == ERROR_MORE_DATA) {
+        if (size) *size = dwSize;
+        if (type) *type = dwType;
+    }
     return status;
 }
 

@@ -86,6 +86,13 @@ TEST_F(RegistryRoundTrip, ValuesComeBackWithTypeSizeAndErrors) {
     EXPECT_EQ(writer.deleteValue(L"Path"), win::kErrorFileNotFound);
     size = sizeof dword;
     EXPECT_EQ(reader.queryValue(L"Path", &dword, &size, nullptr), win::kErrorFileNotFound);
+    // A missing value tells nothing: the caller's size and type stay as they
+    // were, as on the simulated machine.
+    size = sizeof dword;
+    type = 0x5EEDu;
+    EXPECT_EQ(reader.queryValue(L"Path", &dword, &size, &type), win::kErrorFileNotFound);
+    EXPECT_EQ(size, sizeof dword);
+    EXPECT_EQ(type, 0x5EEDu);
 
     // A key moved out of is empty and answers an error instead of crashing.
     plat::RegKey moved = std::move(reader);
