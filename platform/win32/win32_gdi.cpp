@@ -15,6 +15,10 @@ GdiObject fromObject(HGDIOBJ object) { return reinterpret_cast<GdiObject>(object
 
 RECT toRect(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
+// HGDI_ERROR, spelled without the header's unsigned literal that becomes -1
+// only through a signed/unsigned conversion.
+const HGDIOBJ kSelectFailed = reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(-1));
+
 }  // namespace
 
 void UniqueGdiObject::reset(GdiObject object) {
@@ -65,7 +69,7 @@ SelectedObject::SelectedObject(DcHandle dc, GdiObject object) : dc_(dc) {
     // there is nothing to select back.
     const bool isRegion = GetObjectType(asObject(object)) == OBJ_REGION;
     HGDIOBJ previous = SelectObject(asDc(dc), asObject(object));
-    if (!isRegion && previous != HGDI_ERROR) previous_ = fromObject(previous);
+    if (!isRegion && previous != kSelectFailed) previous_ = fromObject(previous);
 }
 
 SelectedObject::~SelectedObject() {
