@@ -64,12 +64,14 @@ std::optional<Options> parseOptions() {
             if (arg.rfind(prefix, 0) != 0) return std::nullopt;
             return arg.substr(prefix.size());
         };
-        if (auto v = valueOf(L"ondravel")) {
-            options.ondravelExe = toWindowsPath(*v);
-        } else if (auto v = valueOf(L"nvml")) {
-            options.nvmlDll = toWindowsPath(*v);
-        } else if (auto v = valueOf(L"ticks")) {
-            options.ticks = _wtoi(v->c_str());
+        // One name per branch: a variable declared in an if-condition is
+        // still in scope in its else branches.
+        if (auto exe = valueOf(L"ondravel")) {
+            options.ondravelExe = toWindowsPath(*exe);
+        } else if (auto dll = valueOf(L"nvml")) {
+            options.nvmlDll = toWindowsPath(*dll);
+        } else if (auto ticks = valueOf(L"ticks")) {
+            options.ticks = _wtoi(ticks->c_str());
             if (options.ticks < 1 || options.ticks > 600) return std::nullopt;
         } else {
             return std::nullopt;

@@ -42,8 +42,8 @@ TEST_P(ExitE2e, ExitCommandRemovesTrayEntryShutsDownAndFreesTheInstance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Widget, ExitE2e, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "Shown" : "Hidden");
+                         [](const ::testing::TestParamInfo<bool>& shown) {
+                             return std::string(shown.param ? "Shown" : "Hidden");
                          });
 
 }  // namespace

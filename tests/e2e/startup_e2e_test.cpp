@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, WidgetPositionE2e,
                                            PositionCase{"OnScreen", Placement::OnScreen},
                                            PositionCase{"NegativeX", Placement::LeftOfPrimary},
                                            PositionCase{"OffEveryScreen", Placement::OffEveryScreen}),
-                         [](const ::testing::TestParamInfo<PositionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<PositionCase>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace e2e
