@@ -1,0 +1,81 @@
+// The logic spells the Windows numbers it needs in platform/win_constants.h so
+// that it builds without <windows.h>; the simulated machine takes them on
+// trust. Here every one is held against the platform's own headers, so a
+// wrong number fails the Windows build instead of misbehaving on a real
+// machine only.
+#include <windows.h>
+#include <shellapi.h>
+#include <wbemcli.h>
+#include <winioctl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "platform/tray.h"
+#include "platform/win_constants.h"
+
+namespace {
+
+// Our value against the header's, the header's converted to our type (the
+// headers mix int, long and unsigned long for these).
+template <class Ours, class Theirs>
+constexpr bool sameAs(Ours ours, Theirs theirs) {
+    return ours == static_cast<Ours>(theirs);
+}
+
+static_assert(sameAs(win::kWmCreate, WM_CREATE) && sameAs(win::kWmDestroy, WM_DESTROY) &&
+              sameAs(win::kWmPaint, WM_PAINT) && sameAs(win::kWmClose, WM_CLOSE) &&
+              sameAs(win::kWmSetFont, WM_SETFONT) && sameAs(win::kWmContextMenu, WM_CONTEXTMENU) &&
+              sameAs(win::kWmNcLButtonDown, WM_NCLBUTTONDOWN) && sameAs(win::kWmCommand, WM_COMMAND) &&
+              sameAs(win::kWmTimer, WM_TIMER) && sameAs(win::kWmLButtonDown, WM_LBUTTONDOWN) &&
+              sameAs(win::kWmLButtonDblClk, WM_LBUTTONDBLCLK) && sameAs(win::kWmRButtonUp, WM_RBUTTONUP) &&
+              sameAs(win::kWmApp, WM_APP) && sameAs(win::kHtCaption, HTCAPTION));
+static_assert(sameAs(win::kWsPopup, WS_POPUP) && sameAs(win::kWsChild, WS_CHILD) &&
+              sameAs(win::kWsVisible, WS_VISIBLE) && sameAs(win::kWsCaption, WS_CAPTION) &&
+              sameAs(win::kWsVScroll, WS_VSCROLL) && sameAs(win::kWsSysMenu, WS_SYSMENU) &&
+              sameAs(win::kWsExTopmost, WS_EX_TOPMOST) && sameAs(win::kWsExToolWindow, WS_EX_TOOLWINDOW) &&
+              sameAs(win::kWsExClientEdge, WS_EX_CLIENTEDGE) && sameAs(win::kEsMultiline, ES_MULTILINE) &&
+              sameAs(win::kEsReadOnly, ES_READONLY) && sameAs(win::kCsDblClks, CS_DBLCLKS) &&
+              sameAs(win::kCwUseDefault, CW_USEDEFAULT));
+static_assert(sameAs(win::kSwHide, SW_HIDE) && sameAs(win::kSwShow, SW_SHOW) &&
+              sameAs(win::kSwpNoSize, SWP_NOSIZE) && sameAs(win::kSwpNoMove, SWP_NOMOVE) &&
+              sameAs(win::kSwpNoZOrder, SWP_NOZORDER));
+static_assert(sameAs(win::kDtCenter, DT_CENTER) && sameAs(win::kDtVCenter, DT_VCENTER) &&
+              sameAs(win::kDtSingleLine, DT_SINGLELINE) && sameAs(win::kMfString, MF_STRING) &&
+              sameAs(win::kMfChecked, MF_CHECKED) && sameAs(win::kMfSeparator, MF_SEPARATOR) &&
+              sameAs(win::kTpmRightButton, TPM_RIGHTBUTTON) && sameAs(win::kFwBold, FW_BOLD) &&
+              sameAs(win::kDefaultCharset, DEFAULT_CHARSET) && sameAs(win::kColorBtnFace, COLOR_BTNFACE));
+static_assert(sameAs(win::kRegNone, REG_NONE) && sameAs(win::kRegSz, REG_SZ) &&
+              sameAs(win::kRegExpandSz, REG_EXPAND_SZ) && sameAs(win::kRegBinary, REG_BINARY) &&
+              sameAs(win::kRegDword, REG_DWORD) && sameAs(win::kRegMultiSz, REG_MULTI_SZ) &&
+              sameAs(win::kRegQword, REG_QWORD) && sameAs(win::kKeyRead, KEY_READ) &&
+              sameAs(win::kKeyWrite, KEY_WRITE));
+static_assert(sameAs(win::kErrorSuccess, ERROR_SUCCESS) && sameAs(win::kErrorFileNotFound, ERROR_FILE_NOT_FOUND) &&
+              sameAs(win::kErrorAccessDenied, ERROR_ACCESS_DENIED) && sameAs(win::kErrorMoreData, ERROR_MORE_DATA) &&
+              sameAs(win::kErrorAlreadyExists, ERROR_ALREADY_EXISTS));
+static_assert(sameAs(win::kGenericRead, GENERIC_READ) && sameAs(win::kGenericWrite, GENERIC_WRITE) &&
+              sameAs(win::kIoctlDiskGetLengthInfo, IOCTL_DISK_GET_LENGTH_INFO));
+static_assert(sameAs(win::kSOk, S_OK) && sameAs(win::kSFalse, S_FALSE) &&
+              sameAs(win::kRpcEChangedMode, RPC_E_CHANGED_MODE) && sameAs(win::kEFail, E_FAIL) &&
+              sameAs(win::kWbemSTimedOut, WBEM_S_TIMEDOUT) &&
+              sameAs(win::kWbemFlagForwardOnlyReturnImmediately, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY) &&
+              sameAs(win::kWbemInfinite, WBEM_INFINITE));
+static_assert(sameAs(win::kNimAdd, NIM_ADD) && sameAs(win::kNimModify, NIM_MODIFY) &&
+              sameAs(win::kNimDelete, NIM_DELETE) && sameAs(win::kNimSetVersion, NIM_SETVERSION) &&
+              sameAs(win::kNifMessage, NIF_MESSAGE) && sameAs(win::kNifIcon, NIF_ICON) &&
+              sameAs(win::kNifTip, NIF_TIP) && sameAs(win::kNifShowTip, NIF_SHOWTIP) &&
+              sameAs(win::kNotifyIconVersion4, NOTIFYICON_VERSION_4));
+
+// The tray record the shell is given is the full 64-bit one, and the tip the
+// logic fills is exactly the shell's.
+static_assert(sizeof(NOTIFYICONDATAW) == 976);
+static_assert(sizeof(plat::TrayEntry::tip) == sizeof(NOTIFYICONDATAW::szTip));
+
+TEST(WindowsConstants, InsertAfterValuesAreTheSystemsWindowHandles) {
+    // HWND_TOPMOST and HWND_NOTOPMOST are pointers, not constant expressions.
+    EXPECT_EQ(reinterpret_cast<HWND>(win::kHwndTopmost), HWND_TOPMOST);
+    EXPECT_EQ(reinterpret_cast<HWND>(win::kHwndNoTopmost), HWND_NOTOPMOST);
+}
+
+}  // namespace
