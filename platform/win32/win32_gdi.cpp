@@ -3,7 +3,9 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <new>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -91,7 +93,13 @@ UniqueGdiObject createTopDownDib32(DcHandle dc, std::int32_t width, std::int32_t
 }
 
 UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height) {
-    return UniqueGdiObject(fromObject(CreateBitmap(width, height, 1, 1, nullptr)));
+    if (width <= 0 || height <= 0)
+        return UniqueGdiObject(fromObject(CreateBitmap(width, height, 1, 1, nullptr)));
+    // Without bits the contents are undefined; all zero means no pixel of an
+    // icon mask is transparent. Rows are padded to 16 bits.
+    const std::size_t stride = ((static_cast<std::size_t>(width) + 15) / 16) * 2;
+    std::vector<std::uint8_t> zeros(stride * static_cast<std::size_t>(height), 0);
+    return UniqueGdiObject(fromObject(CreateBitmap(width, height, 1, 1, zeros.data())));
 }
 
 UniqueGdiObject createSolidBrush(Color color) { return UniqueGdiObject(fromObject(CreateSolidBrush(color))); }
