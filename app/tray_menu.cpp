@@ -60,7 +60,7 @@ void runMenuCommand(std::uintptr_t wParam) {
         openDialog(kReportTemperature, kTempReportTitle);
         break;
     case kCommandSpecReport:
-        openDialog(kReportSpecification, kSpecReportTitle);
+        openDialog(kReportHardware, kSpecReportTitle);
         break;
     case kCommandTopMost:
         toggleTopmost();

@@ -37,7 +37,7 @@ std::wstring widenStringConversions(std::wstring_view format) {
             out += format[i++];
             continue;
         }
-        // A conversion specification: % [n$] [flags] [width] [.precision]
+        // One conversion: % [n$] [flags] [width] [.precision]
         // [length] conversion.
         std::size_t j = i + 1;
         std::size_t afterPosition = skipDigits(format, j);

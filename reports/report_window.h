@@ -9,11 +9,11 @@
 
 inline constexpr wchar_t kReportClass[] = L"ODVReport";
 inline constexpr int kReportTemperature = 1;
-inline constexpr int kReportSpecification = 2;
+inline constexpr int kReportHardware = 2;
 
 extern plat::WindowHandle g_dialog;  // the report window; null while none is open
 extern plat::WindowHandle g_edit;    // its text box
-extern int g_dialogMode;             // 1: temperature detail, else specification
+extern int g_dialogMode;             // 1: temperature detail, else the hardware report
 
 // Shows the report of `mode` under `title`, creating the window or re-using it.
 void openDialog(int mode, const std::wstring& title);

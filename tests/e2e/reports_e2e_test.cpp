@@ -123,7 +123,7 @@ TEST_F(ReportsE2e, MenuCommandsShowCopySwitchAndCloseTheReportWindow) {
     EXPECT_EQ(textBoxOf(report), textBox);
     EXPECT_TRUE(waitUntil([&] { return startsWith(textOf(textBox).value_or(L""), L"PCスペック詳細"); }, kTickTimeoutMs));
     const Capture specShot = Capture::ofScreen(area);
-    EXPECT_TRUE(specShot.saveBmp(artifactPath(L"report-specification.bmp")));
+    EXPECT_TRUE(specShot.saveBmp(artifactPath(L"report-hardware.bmp")));
 
     // Close: the window goes, the program stays.
     ASSERT_TRUE(click(report, kCloseButton));

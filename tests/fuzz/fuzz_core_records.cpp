@@ -1,5 +1,5 @@
-// The processor relationship records the system hands the specification
-// report, counted as physical cores.
+// The processor relationship records the system hands the hardware report,
+// counted as physical cores.
 #include <cwchar>
 #include <vector>
 

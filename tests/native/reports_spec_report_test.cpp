@@ -1,4 +1,4 @@
-// The PC specification report: registry strings read only when they are
+// The PC hardware report: registry strings read only when they are
 // plain, terminated text of a sane size, the processor records walked within
 // their bytes, sizes in 2^30-byte units converted as unsigned, and the lines
 // that are left out when their source says nothing.

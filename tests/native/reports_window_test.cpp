@@ -147,7 +147,7 @@ TEST_F(ReportWindowTest, OpeningAgainReusesTheWindowWithTheNewTitleAndReport) {
     const plat::WindowHandle firstEdit = g_edit;
     plat::setForegroundWindow(nullptr);
 
-    openDialog(kReportSpecification, kSpecTitle);
+    openDialog(kReportHardware, kSpecTitle);
     EXPECT_EQ(g_dialog, first);
     EXPECT_EQ(g_edit, firstEdit);
     EXPECT_EQ(sim::windowsOfClass(kReportClass).size(), 1u);
@@ -165,7 +165,7 @@ TEST_F(ReportWindowTest, OpeningAgainReusesTheWindowWithTheNewTitleAndReport) {
     EXPECT_EQ(editText().rfind(L"温度詳細  (2026/02/01 10:00:00)\r\n", 0), 0u);
 }
 
-TEST_F(ReportWindowTest, ModesOtherThanOneShowTheSpecification) {
+TEST_F(ReportWindowTest, ModesOtherThanOneShowTheHardwareReport) {
     for (int mode : {0, 2, 3, -1}) {
         SCOPED_TRACE(mode);
         openDialog(mode, L"title");
@@ -205,7 +205,7 @@ TEST_F(ReportWindowTest, CopyPutsTheTextAndOneZeroOnTheClipboard) {
 }
 
 TEST_F(ReportWindowTest, CopyLeavesABusyClipboardAlone) {
-    openDialog(kReportSpecification, kSpecTitle);
+    openDialog(kReportHardware, kSpecTitle);
     sim::setClipboardBusy(true);
     EXPECT_EQ(send(win::kWmCommand, command(202)), 0);
     EXPECT_FALSE(sim::clipboardText().has_value());
@@ -241,7 +241,7 @@ TEST_F(ReportWindowTest, ClosingClearsTheHandlesAndLaterFillsDoNothing) {
     }
 
     // The next open makes a new window.
-    openDialog(kReportSpecification, kSpecTitle);
+    openDialog(kReportHardware, kSpecTitle);
     EXPECT_NE(g_dialog, nullptr);
     EXPECT_EQ(sim::windowsOfClass(kReportClass).size(), 1u);
 }
