@@ -654,15 +654,7 @@ std::string driveViolation(const DriveInfo& drive) {
     return whole;
 }
 
-class RobustMachineTest : public SensorsTest {
-protected:
-    void SetUp() override {
-        SensorsTest::SetUp();
-        connectSimulatedWmi();
-        liveWmiBefore = sim::liveWmiObjects();
-    }
-    int liveWmiBefore = 0;
-};
+using RobustMachineTest = ConnectedWmiTest;
 
 TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
     constexpr std::uint32_t kSeed = 0xD15C;
@@ -692,7 +684,7 @@ TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
                 readings += validTemp(drive.temp);
             }
             ASSERT_EQ(sim::openDeviceHandles(), 0) << "round " << round;
-            ASSERT_EQ(sim::liveWmiObjects(), liveWmiBefore) << "round " << round;
+            ASSERT_EQ(sim::liveWmiObjects(), liveBefore) << "round " << round;
             for (const NamedTemp& zone : g_acpi) ASSERT_TRUE(validTemp(zone.temp)) << "round " << round;
 
             for (const Line& line : widgetLines()) ASSERT_LE(line.text.size(), 1023u);
@@ -721,7 +713,7 @@ TEST_F(RobustMachineTest, ZonesFromAnyWmiObjectsAreReadingsOnly) {
             ASSERT_TRUE(validTemp(zone.temp)) << "seed " << kSeed << " round " << round;
             ASSERT_EQ(zone.name.rfind(L"ACPI ", 0), 0u) << "round " << round;
         }
-        ASSERT_EQ(sim::liveWmiObjects(), liveWmiBefore) << "round " << round;
+        ASSERT_EQ(sim::liveWmiObjects(), liveBefore) << "round " << round;
     }
 }
 
@@ -745,7 +737,7 @@ TEST_F(RobustMachineTest, CountersFromAnyWmiObjectsAreWholeDegreesUnderTheirDisk
             }
             ASSERT_TRUE(named) << "disk " << number << " named by no DeviceId, round " << round;
         }
-        ASSERT_EQ(sim::liveWmiObjects(), liveWmiBefore) << "round " << round;
+        ASSERT_EQ(sim::liveWmiObjects(), liveBefore) << "round " << round;
     }
 }
 

@@ -8,13 +8,6 @@
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
 
-// Both WMI namespaces present on the simulated machine, and connected.
-inline void connectSimulatedWmi() {
-    sim::addWmiNamespace(L"ROOT\\WMI", {});
-    sim::addWmiNamespace(L"ROOT\\Microsoft\\Windows\\Storage", {});
-    connectWmi();
-}
-
 class SensorsTest : public ::testing::Test {
 protected:
     void SetUp() override { forgetEverything(); }
@@ -27,4 +20,25 @@ protected:
         resetSensorState();
         sim::reset();
     }
+};
+
+// Both namespaces connected, the WMI logs cleared and the live WMI objects
+// counted from here: whatever a test enumerates, it must have released again
+// by the end. A test that drops a connection itself sets `liveBefore` anew.
+class ConnectedWmiTest : public SensorsTest {
+protected:
+    void SetUp() override {
+        SensorsTest::SetUp();
+        sim::addWmiNamespace(L"ROOT\\WMI", {});
+        sim::addWmiNamespace(L"ROOT\\Microsoft\\Windows\\Storage", {});
+        connectWmi();
+        sim::clearWmiLogs();
+        liveBefore = sim::liveWmiObjects();
+    }
+    void TearDown() override {
+        EXPECT_EQ(sim::liveWmiObjects(), liveBefore);
+        SensorsTest::TearDown();
+    }
+
+    int liveBefore = 0;
 };

@@ -51,20 +51,11 @@ SimDrive silent(std::uint32_t busType) {
     return drive;
 }
 
-class DrivePassTest : public SensorsTest {
+class DrivePassTest : public ConnectedWmiTest {
 protected:
-    void SetUp() override {
-        SensorsTest::SetUp();
-        sim::addWmiNamespace(L"ROOT\\WMI", {});
-        sim::addWmiNamespace(kStorageNs, {});
-        connectWmi();
-        sim::clearWmiLogs();
-        liveWmiBefore = sim::liveWmiObjects();
-    }
     void TearDown() override {
-        EXPECT_EQ(sim::liveWmiObjects(), liveWmiBefore);
         EXPECT_EQ(sim::openDeviceHandles(), 0);
-        SensorsTest::TearDown();
+        ConnectedWmiTest::TearDown();
     }
 
     // The storage counters: drive number -> temperature, one disk each.
@@ -86,8 +77,6 @@ protected:
         for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.wql == kDisksQuery ? 1 : 0;
         return count;
     }
-
-    int liveWmiBefore = 0;
 };
 
 TEST_F(DrivePassTest, SataDriveKeepsItsSmartReadingWhenItsQueriesFailAndIsNotLookedUp) {

@@ -69,25 +69,6 @@ TEST(ReliabilityCounterQuery, EscapesBackslashesAndQuotesOnly) {
     EXPECT_EQ(escapeWqlString(L""), L"");
 }
 
-// Both namespaces connected; logs cleared; live objects counted from here.
-class WmiSourceTest : public SensorsTest {
-protected:
-    void SetUp() override {
-        SensorsTest::SetUp();
-        sim::addWmiNamespace(kWmiNs, {});
-        sim::addWmiNamespace(kStorageNs, {});
-        connectWmi();
-        sim::clearWmiLogs();
-        liveBefore = sim::liveWmiObjects();
-    }
-    void TearDown() override {
-        EXPECT_EQ(sim::liveWmiObjects(), liveBefore);  // every object and enumerator released
-        SensorsTest::TearDown();
-    }
-
-    int liveBefore = 0;
-};
-
 // ---- Storage reliability counters --------------------------------------------
 
 sim::WmiObjectData disk(sim::WmiValue deviceId, sim::WmiValue objectId) {
@@ -104,7 +85,7 @@ sim::WmiObjectData counter(sim::WmiValue temperature) {
     return {{L"Temperature", std::move(temperature)}, {L"TemperatureMax", std::int32_t{70}}, {L"Wear", std::int32_t{1}}};
 }
 
-class StorageCounterTest : public WmiSourceTest {
+class StorageCounterTest : public ConnectedWmiTest {
 protected:
     void setDisks(std::vector<sim::WmiObjectData> disks, int timeOutAt = -1) {
         sim::WmiQueryAnswer answer;
@@ -254,7 +235,7 @@ sim::WmiObjectData zone(sim::WmiValue instanceName, sim::WmiValue tenthsKelvin) 
             {L"CriticalTripPoint", std::int32_t{3732}}};
 }
 
-class AcpiZoneTest : public WmiSourceTest {
+class AcpiZoneTest : public ConnectedWmiTest {
 protected:
     void setZones(std::vector<sim::WmiObjectData> zones) {
         sim::WmiQueryAnswer answer;

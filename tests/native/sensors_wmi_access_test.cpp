@@ -102,17 +102,8 @@ TEST_F(WmiConnectTest, LocatorAndBothConnectionsAreReleased) {
 
 // ---- The query pattern -----------------------------------------------------
 
-class WmiQueryTest : public SensorsTest {
+class WmiQueryTest : public ConnectedWmiTest {
 protected:
-    void SetUp() override {
-        SensorsTest::SetUp();
-        sim::addWmiNamespace(kWmiNs, {});
-        sim::addWmiNamespace(kStorageNs, {});
-        connectWmi();
-        sim::clearWmiLogs();
-        liveBefore = sim::liveWmiObjects();
-    }
-
     static sim::WmiObjectData zone(std::int32_t tenthsKelvin) {
         return {{L"CurrentTemperature", tenthsKelvin}, {L"InstanceName", std::wstring(L"ACPI\\ThermalZone\\TZ00_0")}};
     }
@@ -128,8 +119,6 @@ protected:
         if (ok != nullptr) *ok = result;
         return seen;
     }
-
-    int liveBefore = 0;
 };
 
 TEST_F(WmiQueryTest, HandsOverEveryObjectWithTheFixedFlagsAndTimeouts) {
@@ -147,7 +136,6 @@ TEST_F(WmiQueryTest, HandsOverEveryObjectWithTheFixedFlagsAndTimeouts) {
     EXPECT_EQ(sim::wmiQueryLog()[0].flags, 0x30);
     // Three objects and the call that found the end.
     EXPECT_EQ(sim::wmiNextTimeouts(), (std::vector<std::uint32_t>(4, 4000u)));
-    EXPECT_EQ(sim::liveWmiObjects(), liveBefore);
 }
 
 TEST_F(WmiQueryTest, TimeOutEndsTheEnumeration) {
@@ -158,7 +146,6 @@ TEST_F(WmiQueryTest, TimeOutEndsTheEnumeration) {
 
     EXPECT_EQ(runZones(), std::vector<std::int32_t>{3132});
     EXPECT_EQ(sim::wmiNextTimeouts(), (std::vector<std::uint32_t>(2, 4000u)));
-    EXPECT_EQ(sim::liveWmiObjects(), liveBefore);
 }
 
 TEST_F(WmiQueryTest, FailedQueriesHandOverNothing) {
@@ -190,6 +177,7 @@ TEST_F(WmiQueryTest, FailedQueriesHandOverNothing) {
 
 TEST_F(WmiQueryTest, EmptyConnectionSendsNoQuery) {
     releaseWmi();
+    liveBefore = sim::liveWmiObjects();
     bool ok = true;
     EXPECT_TRUE(runZones(&ok).empty());
     EXPECT_FALSE(ok);
