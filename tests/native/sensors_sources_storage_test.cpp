@@ -80,7 +80,8 @@ TEST(ParseNvmeHealthLogTemperature, ConvertsKelvinAndKeepsOutOfWindowValues) {
         const std::vector<std::uint8_t> answer = nvmeHealthLogAnswer(c.kelvin);
         EXPECT_EQ(parseNvmeHealthLogTemperature(answer.data(), answer.size()), c.expected);
     }
-    EXPECT_NEAR(313 - 273.15, 39.85, 1e-9);
+    const std::vector<std::uint8_t> answer = nvmeHealthLogAnswer(313);
+    EXPECT_NEAR(parseNvmeHealthLogTemperature(answer.data(), answer.size()), 39.85, 1e-9);
 }
 
 TEST(ParseNvmeHealthLogTemperature, BothTemperatureBytesMustHaveBeenReturned) {
@@ -129,7 +130,7 @@ protected:
     }
 };
 
-TEST_F(StorageQueryTest, PropertyQuerySendsTwelveBytesIntoSixtyFour) {
+TEST_F(StorageQueryTest, PropertyQuerySendsTwelveBytesWithRoomForThirtyEntries) {
     SimDrive drive;
     drive.temperature = temperatureDescriptor({41});
     EXPECT_EQ(run(storageTempProp22, drive), 41.0);
