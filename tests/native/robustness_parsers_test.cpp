@@ -173,29 +173,14 @@ const std::vector<Bytes>& healthLogs() {
     return logs;
 }
 
-// STORAGE_DEVICE_DESCRIPTOR: the 40-byte fixed part, then vendor and product
-// ids, revision and serial number.
-Bytes deviceDescriptor(std::uint32_t busType, const std::string& product) {
-    Bytes bytes(40, 0);
-    fixtures::put32(bytes, 0, 40);
-    auto addString = [&bytes](std::size_t offsetAt, const std::string& value) {
-        fixtures::put32(bytes, offsetAt, static_cast<std::uint32_t>(bytes.size()));
-        bytes.insert(bytes.end(), value.begin(), value.end());
-        bytes.push_back(0);
-    };
-    addString(12, "ATA     ");
-    addString(16, product);
-    addString(20, "1B6Q");
-    addString(24, "  S4EWNX0R123456");
-    fixtures::put32(bytes, 28, busType);
-    fixtures::put32(bytes, 4, static_cast<std::uint32_t>(bytes.size()));
-    return bytes;
-}
-
 const std::vector<Bytes>& deviceDescriptors() {
-    static const std::vector<Bytes> descriptors{deviceDescriptor(17, "Samsung SSD 980 PRO 1TB"),
-                                                deviceDescriptor(11, "CT500MX500SSD1      "),
-                                                deviceDescriptor(7, std::string(300, 'W'))};
+    // Vendor and serial number as drives pad them, around the product id.
+    const auto described = [](std::uint32_t busType, const std::string& product) {
+        return fixtures::deviceDescriptor(busType, product, "ATA     ", "  S4EWNX0R123456");
+    };
+    static const std::vector<Bytes> descriptors{described(17, "Samsung SSD 980 PRO 1TB"),
+                                                described(11, "CT500MX500SSD1      "),
+                                                described(7, std::string(300, 'W'))};
     return descriptors;
 }
 

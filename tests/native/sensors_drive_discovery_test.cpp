@@ -12,36 +12,12 @@
 #include "sensors/drive_temps.h"
 #include "sensors/readings.h"
 #include "sensors_fixture.h"
+#include "sensors_source_fixtures.h"
 
 namespace {
 
-void put32(std::vector<std::uint8_t>& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-// A STORAGE_DEVICE_DESCRIPTOR as a driver returns it: the 40-byte fixed part
-// (Version and Size, four flag bytes, the four string offsets, BusType,
-// RawPropertiesLength, one raw byte and padding), then the strings.
-std::vector<std::uint8_t> descriptor(std::uint32_t busType, const std::string& product,
-                                     const std::string& vendor = "", const std::string& serial = "") {
-    std::vector<std::uint8_t> bytes(40, 0);
-    put32(bytes, 0, 40);
-    bytes[8] = 0x00;  // direct-access device
-    bytes[11] = 0x01; // command queueing
-    auto addString = [&bytes](std::size_t offsetAt, const std::string& text) {
-        if (text.empty()) return;
-        put32(bytes, offsetAt, static_cast<std::uint32_t>(bytes.size()));
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        bytes.push_back(0);
-    };
-    addString(12, vendor);
-    addString(16, product);
-    addString(20, "1B6Q");
-    addString(24, serial);
-    put32(bytes, 28, busType);
-    put32(bytes, 4, static_cast<std::uint32_t>(bytes.size()));
-    return bytes;
-}
+using fixtures::deviceDescriptor;
+using fixtures::put32;
 
 DeviceDescription parse(const std::vector<std::uint8_t>& bytes) {
     return parseDeviceDescriptor(bytes.data(), bytes.size());
@@ -62,7 +38,7 @@ TEST(ParseDeviceDescriptor, ReadsBusTypeAndTrimmedProductId) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const DeviceDescription d = parse(descriptor(11, c.product, "ATA", "S3Z9NB0K"));
+        const DeviceDescription d = parse(deviceDescriptor(11, c.product, "ATA", "S3Z9NB0K"));
         EXPECT_EQ(d.busType, 11u);
         EXPECT_EQ(d.model, c.model);
     }
@@ -80,7 +56,7 @@ TEST(ParseDeviceDescriptor, ProductIdOffsetOutsideTheAnswerGivesNoModel) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::vector<std::uint8_t> bytes = descriptor(17, "Samsung SSD 980 PRO 1TB");
+        std::vector<std::uint8_t> bytes = deviceDescriptor(17, "Samsung SSD 980 PRO 1TB");
         put32(bytes, 16, c.offset);
         const DeviceDescription d = parse(bytes);
         EXPECT_EQ(d.busType, 17u);
@@ -107,7 +83,7 @@ TEST(ParseDeviceDescriptor, ProductIdRunsOnlyToTheEndOfTheReturnedBytes) {
 }
 
 TEST(ParseDeviceDescriptor, ShortAnswersGiveOnlyWhatTheyHold) {
-    const std::vector<std::uint8_t> full = descriptor(11, "CT500MX500SSD1");
+    const std::vector<std::uint8_t> full = deviceDescriptor(11, "CT500MX500SSD1");
     const struct {
         const char* what;
         std::size_t returned;
@@ -174,9 +150,9 @@ void addDrive(std::int32_t index, std::vector<std::uint8_t> description, std::in
 using DiscoveryTest = SensorsTest;
 
 TEST_F(DiscoveryTest, GapsInDriveNumbersAreKept) {
-    addDrive(0, descriptor(17, "Samsung SSD 980 PRO 1TB"), 1000204886016);
-    addDrive(1, descriptor(11, "CT500MX500SSD1   "), 500107862016);
-    addDrive(3, descriptor(7, "Ultra Fit"), 30752636928);
+    addDrive(0, deviceDescriptor(17, "Samsung SSD 980 PRO 1TB"), 1000204886016);
+    addDrive(1, deviceDescriptor(11, "CT500MX500SSD1   "), 500107862016);
+    addDrive(3, deviceDescriptor(7, "Ultra Fit"), 30752636928);
 
     discoverDrives();
 
@@ -203,7 +179,7 @@ TEST_F(DiscoveryTest, GapsInDriveNumbersAreKept) {
 }
 
 TEST_F(DiscoveryTest, SendsTheDescriptionAndLengthRequestsAsTheDriverExpects) {
-    addDrive(2, descriptor(11, "ST2000DM008"), 2000398934016);
+    addDrive(2, deviceDescriptor(11, "ST2000DM008"), 2000398934016);
     discoverDrives();
 
     std::vector<sim::IoctlCall> calls;
@@ -226,7 +202,7 @@ TEST_F(DiscoveryTest, SendsTheDescriptionAndLengthRequestsAsTheDriverExpects) {
 }
 
 TEST_F(DiscoveryTest, OpensEveryCandidateReadWriteThenReadOnly) {
-    addDrive(5, descriptor(3, "WDC WD5000AAKX"), 500107862016, /*opensReadWrite=*/false);
+    addDrive(5, deviceDescriptor(3, "WDC WD5000AAKX"), 500107862016, /*opensReadWrite=*/false);
 
     discoverDrives();
 
@@ -280,7 +256,7 @@ TEST_F(DiscoveryTest, SizeIsInDecimalGigabytes) {
         forgetEverything();
         const std::wstring path = physicalDrivePath(0);
         sim::addDevice(path, sim::Device{});
-        sim::answerIoctl(path, win::kIoctlStorageQueryProperty, descriptor(11, "X"));
+        sim::answerIoctl(path, win::kIoctlStorageQueryProperty, deviceDescriptor(11, "X"));
         sim::answerIoctl(path, win::kIoctlDiskGetLengthInfo, c.answer);
 
         discoverDrives();
@@ -297,7 +273,7 @@ TEST_F(DiscoveryTest, StartsAfreshAndFindsNothingWithoutDrives) {
 }
 
 TEST_F(DiscoveryTest, OneShotStorageLookDoesNotSeedTheRefreshCache) {
-    addDrive(0, descriptor(11, "CT500MX500SSD1"), 500107862016);
+    addDrive(0, deviceDescriptor(11, "CT500MX500SSD1"), 500107862016);
     const int clockReads = sim::tickCountReads();
 
     discoverDrives();

@@ -116,6 +116,31 @@ inline std::vector<std::uint8_t> nvmeHealthLogAnswer(std::uint16_t kelvin) {
     return bytes;
 }
 
+// A STORAGE_DEVICE_DESCRIPTOR as a driver returns it: the 40-byte fixed part
+// (Version and Size, four flag bytes, the four string offsets, BusType,
+// RawPropertiesLength, one raw byte and padding), then the strings. An empty
+// vendor or serial number is left out, its offset 0.
+inline std::vector<std::uint8_t> deviceDescriptor(std::uint32_t busType, const std::string& product,
+                                                  const std::string& vendor = "", const std::string& serial = "") {
+    std::vector<std::uint8_t> bytes(40, 0);
+    put32(bytes, 0, 40);
+    bytes[8] = 0x00;   // direct-access device
+    bytes[11] = 0x01;  // command queueing
+    auto addString = [&bytes](std::size_t offsetAt, const std::string& text) {
+        if (text.empty()) return;
+        put32(bytes, offsetAt, static_cast<std::uint32_t>(bytes.size()));
+        bytes.insert(bytes.end(), text.begin(), text.end());
+        bytes.push_back(0);
+    };
+    addString(12, vendor);
+    addString(16, product);
+    addString(20, "1B6Q");
+    addString(24, serial);
+    put32(bytes, 28, busType);
+    put32(bytes, 4, static_cast<std::uint32_t>(bytes.size()));
+    return bytes;
+}
+
 // A drive on the simulated machine. Each answer, when set, is what the query
 // returns; an unset one makes the request fail.
 struct SimDrive {
