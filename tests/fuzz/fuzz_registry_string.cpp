@@ -1,9 +1,9 @@
 // A registry value of any type and bytes read as a string. The first byte
 // picks the type (REG_SZ most of the time), the rest is the stored data.
-#include <cstring>
 #include <vector>
 
 #include "fuzz_check.h"
+#include "parser_invariants.h"
 #include "platform/sim/sim.h"
 #include "reports/reports.h"
 
@@ -15,14 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim::setRegistryValue(plat::RegRoot::LocalMachine, key, L"BIOSVersion", type, stored);
     const std::wstring text = regReadStr(plat::RegRoot::LocalMachine, key, L"BIOSVersion");
 
-    // The stored units up to the first zero, when it is REG_SZ and fits 512 units.
-    std::wstring expected;
-    if (type == 1 && stored.size() <= 512 * sizeof(wchar_t)) {
-        std::wstring units(stored.size() / sizeof(wchar_t), L'\0');
-        if (!units.empty()) std::memcpy(units.data(), stored.data(), units.size() * sizeof(wchar_t));
-        expected = units.c_str();
-    }
-    if (text != expected) require("registry text differs from the stored units");
+    require(invariants::registryString(type, stored, text));
     if (sim::openRegistryKeys() != 0) require("registry key left open");
     return 0;
 }

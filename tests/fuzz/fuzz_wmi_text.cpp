@@ -9,8 +9,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring text = wideTextOf(data, size);
     require(invariants::leadingInt32(text, leadingInt32(text)));
     require(invariants::escapedWql(text, escapeWqlString(text)));
-    const std::wstring label = zoneLabel(text);
-    if (label.size() > text.size() || text.compare(text.size() - label.size(), label.size(), label) != 0)
-        require("zone label is no tail of the instance name");
+    require(invariants::zoneLabel(text, zoneLabel(text)));
     return 0;
 }

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <cwchar>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "sensors/drive_discovery.h"
 #include "sensors/readings.h"
@@ -121,6 +123,30 @@ inline std::string escapedWql(const std::wstring& original, const std::wstring& 
         unescaped.push_back(escaped[i]);
     }
     if (unescaped != original) return "escaped text does not read back as the original";
+    return {};
+}
+
+// What follows the first "ThermalZone\\" of the instance name, or the whole
+// name when it has none: in either case a tail of it.
+inline std::string zoneLabel(const std::wstring& name, const std::wstring& label) {
+    if (label.size() > name.size() || name.compare(name.size() - label.size(), label.size(), label) != 0)
+        return "zone label is no tail of the instance name";
+    if (name.find(L"ThermalZone\\") == std::wstring::npos && label != name)
+        return "instance name without the marker changed";
+    return {};
+}
+
+// A registry string holds the stored UTF-16 units up to the first zero, when
+// the value is REG_SZ (1) and fits the 512-unit buffer; nothing otherwise.
+inline std::string registryString(std::uint32_t type, const std::vector<std::uint8_t>& stored,
+                                  const std::wstring& text) {
+    std::wstring expected;
+    if (type == 1 && stored.size() <= 512 * sizeof(wchar_t)) {
+        std::wstring units(stored.size() / sizeof(wchar_t), L'\0');
+        if (!units.empty()) std::memcpy(units.data(), stored.data(), units.size() * sizeof(wchar_t));
+        expected = units.c_str();
+    }
+    if (text != expected) return "registry text differs from the stored units";
     return {};
 }
 

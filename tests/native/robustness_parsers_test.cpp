@@ -365,14 +365,7 @@ TEST(RobustText, ObjectIdCannotLeaveItsQuotedString) {
 }
 
 TEST(RobustText, ZoneLabelIsATailOfTheInstanceName) {
-    exerciseText(0x20E, 20000, [](const std::wstring& in) {
-        const std::wstring label = zoneLabel(in);
-        if (label.size() > in.size() || in.compare(in.size() - label.size(), label.size(), label) != 0)
-            return std::string("label is no tail of the name");
-        if (in.find(L"ThermalZone\\") == std::wstring::npos && label != in)
-            return std::string("name without the marker changed");
-        return std::string();
-    });
+    exerciseText(0x20E, 20000, [](const std::wstring& in) { return invariants::zoneLabel(in, zoneLabel(in)); });
 }
 
 TEST(RobustText, AcpiCelsiusOfAnyCountIsFinite) {
@@ -443,15 +436,8 @@ TEST_F(RobustRegistryTest, StringValuesAreReadOnlyWithinTheirBytes) {
         const sim::RegistryValue value = randomRegistryValue(rng);
         sim::setRegistryValue(plat::RegRoot::LocalMachine, kCpuKey, L"ProcessorNameString", value.type, value.data);
         const std::wstring text = regReadStr(plat::RegRoot::LocalMachine, kCpuKey, L"ProcessorNameString");
-
-        // The stored units up to the first zero, if the value is REG_SZ and fits.
-        std::wstring expected;
-        if (value.type == win::kRegSz && value.data.size() <= 512 * sizeof(wchar_t)) {
-            std::wstring units(value.data.size() / sizeof(wchar_t), L'\0');
-            if (!units.empty()) std::memcpy(units.data(), value.data.data(), units.size() * sizeof(wchar_t));
-            expected = units.c_str();
-        }
-        ASSERT_EQ(text, expected) << "seed 0x9E6 round " << round << ": " << hex(value.data);
+        const std::string why = invariants::registryString(value.type, value.data, text);
+        ASSERT_TRUE(why.empty()) << why << "\n  seed 0x9E6 round " << round << ": " << hex(value.data);
         ASSERT_EQ(sim::openRegistryKeys(), 0);
     }
 }
