@@ -4,7 +4,6 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
-#include "app/widget_window.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
 #include "reports/report_window.h"

@@ -5,12 +5,13 @@
 
 #include "platform/types.h"
 
-// Menu command ids; Exit (106) is kCommandExit in app/widget_window.h.
+// Menu command ids.
 inline constexpr std::uintptr_t kCommandTempReport = 101;
 inline constexpr std::uintptr_t kCommandSpecReport = 102;
 inline constexpr std::uintptr_t kCommandTopMost = 103;
 inline constexpr std::uintptr_t kCommandShowWidget = 104;
 inline constexpr std::uintptr_t kCommandStartup = 105;
+inline constexpr std::uintptr_t kCommandExit = 106;
 
 inline constexpr wchar_t kTempReportTitle[] = L"温度の詳細";
 inline constexpr wchar_t kSpecReportTitle[] = L"スペック詳細";

@@ -10,7 +10,6 @@ inline constexpr wchar_t kWidgetClass[] = L"ODVWidget";
 inline constexpr wchar_t kWidgetTitle[] = L"Ondravel";
 inline constexpr std::uintptr_t kTimerId = 1;
 inline constexpr std::uint32_t kTickMs = 1000;
-inline constexpr std::uintptr_t kCommandExit = 106;
 
 std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                          std::intptr_t lParam);

@@ -10,6 +10,7 @@
 
 #include "app/shell_state.h"
 #include "app/startup.h"
+#include "app/tray_menu.h"
 #include "app/widget_window.h"
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
