@@ -1,8 +1,6 @@
 // The process-wide state of the application shell.
 #pragma once
 
-#include <cstdint>
-
 #include "platform/gdi.h"
 #include "platform/tray.h"
 #include "platform/types.h"
