@@ -158,6 +158,7 @@ TEST_F(RunTest, StoredSettingsDecideStylesVisibilityAndPlace) {
         EXPECT_EQ(w.rect.left, 300);
         EXPECT_EQ(w.rect.top, 500);
         ASSERT_TRUE(sim::tray().exists) << "a hidden widget keeps the tray entry";
+        EXPECT_EQ(w.timers.size(), 1u) << "the timer runs for a hidden widget too";
 
         // Ticks go on while hidden: each one modifies the tray entry.
         const std::size_t calls = sim::tray().calls.size();
@@ -209,9 +210,7 @@ TEST_F(RunTest, ASecondCopyEndsAtOnceAndTouchesNothing) {
 TEST_F(RunTest, AfterExitANewCopyStartsNormally) {
     EXPECT_EQ(run([] {}), 0);
     EXPECT_FALSE(sim::namedMutexExists(kInstanceMutexName));
-    resetSensorState();
-    resetShellState();
-    sim::reset();
+    freshMachine();
     bool started = false;
     EXPECT_EQ(run([&] { started = theWidget() != nullptr; }), 0);
     EXPECT_TRUE(started);
