@@ -6,6 +6,7 @@
 #include <oleauto.h>
 #include <taskschd.h>
 
+#include <memory>
 #include <vector>
 
 #include "platform/win32/com_ptr.h"
@@ -76,15 +77,15 @@ bool withRootFolder(Work&& work) {
 
 // The user running this process as DOMAIN\name, from its access token.
 std::wstring currentUserAccount() {
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+    HANDLE rawToken = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return {};
+    const std::unique_ptr<void, decltype(&CloseHandle)> token(rawToken, &CloseHandle);
     DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> tokenUser(size, 0);
-    const bool gotUser =
-        size >= sizeof(TOKEN_USER) && GetTokenInformation(token, TokenUser, tokenUser.data(), size, &size);
-    CloseHandle(token);
-    if (!gotUser) return {};
+    if (size < sizeof(TOKEN_USER) || !GetTokenInformation(token.get(), TokenUser, tokenUser.data(), size, &size)) {
+        return {};
+    }
     PSID sid = reinterpret_cast<TOKEN_USER*>(tokenUser.data())->User.Sid;
 
     DWORD nameLength = 0;
