@@ -14,6 +14,12 @@ struct Line {
 // Built afresh from the current readings; never kept.
 std::vector<Line> widgetLines();
 
-// The widget's height for n lines: 22 per line plus 14.
-constexpr int widgetHeightFor(std::size_t lineCount) { return 22 * static_cast<int>(lineCount) + 14; }
+// The widget's geometry: one 22-pixel band per line with 7 pixels of panel
+// above the first and below the last. The refresh sizes the window and the
+// paint places the bands from these same numbers.
 constexpr int kWidgetWidth = 176;
+constexpr int kWidgetLineHeight = 22;
+constexpr int kWidgetMargin = 7;
+constexpr int widgetHeightFor(std::size_t lineCount) {
+    return kWidgetLineHeight * static_cast<int>(lineCount) + 2 * kWidgetMargin;
+}

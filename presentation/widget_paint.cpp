@@ -13,13 +13,11 @@
 namespace {
 constexpr int kLineLeft = 12;
 constexpr int kLineRightMargin = 8;
-constexpr int kTopMargin = 7;
-constexpr int kLineHeight = 22;
 }  // namespace
 
 plat::Rect widgetLineBand(int lineIndex, int clientWidth) {
-    const int top = kTopMargin + kLineHeight * lineIndex;
-    return plat::Rect{kLineLeft, top, clientWidth - kLineRightMargin, top + kLineHeight};
+    const int top = kWidgetMargin + kWidgetLineHeight * lineIndex;
+    return plat::Rect{kLineLeft, top, clientWidth - kLineRightMargin, top + kWidgetLineHeight};
 }
 
 void paintWidget(plat::WindowHandle widget) {
