@@ -1,7 +1,6 @@
 // The tray temperature, tooltip, icon swap and widget sizing of the per-tick
 // refresh, and the widget face painted after it: the dark panel over the whole
 // client area and each line in its 22-pixel band.
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -11,7 +10,6 @@
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "presentation/tray_icon.h"
 #include "presentation/tray_refresh.h"
 #include "presentation/widget_paint.h"
 #include "sensors/readings.h"
