@@ -22,18 +22,19 @@
 #include <vector>
 
 #include "tests/e2e/app_process.h"
+#include "tests/e2e/e2e_config.h"
+#include "tests/e2e/test_registry.h"
 #include "tests/e2e/tray_area.h"
 
 namespace {
 
 using e2e::kExitCommand;
-constexpr wchar_t kTestKey[] = L"Software\\OndravelTest";
+using e2e::kExitTimeoutMs;
+using e2e::kStartTimeoutMs;
 
 constexpr DWORD kTickMs = 1000;  // the program's timer period
 constexpr int kDefaultTicks = 15;
 constexpr int kRowEvery = 5;  // one table row per drive-pass period
-constexpr DWORD kStartTimeoutMs = 20000;
-constexpr DWORD kExitTimeoutMs = 10000;
 
 // ---- command line -----------------------------------------------------------
 
@@ -42,14 +43,6 @@ struct Options {
     std::wstring nvmlDll;
     int ticks = kDefaultTicks;
 };
-
-std::wstring toWindowsPath(std::wstring path) {
-    if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
-    for (wchar_t& c : path) {
-        if (c == L'/') c = L'\\';
-    }
-    return path;
-}
 
 std::optional<Options> parseOptions() {
     int argc = 0;
@@ -67,9 +60,9 @@ std::optional<Options> parseOptions() {
         // One name per branch: a variable declared in an if-condition is
         // still in scope in its else branches.
         if (auto exe = valueOf(L"ondravel")) {
-            options.ondravelExe = toWindowsPath(*exe);
+            options.ondravelExe = e2e::toWindowsPath(*exe);
         } else if (auto dll = valueOf(L"nvml")) {
-            options.nvmlDll = toWindowsPath(*dll);
+            options.nvmlDll = e2e::toWindowsPath(*dll);
         } else if (auto ticks = valueOf(L"ticks")) {
             options.ticks = _wtoi(ticks->c_str());
             if (options.ticks < 1 || options.ticks > 600) return std::nullopt;
@@ -121,40 +114,7 @@ void sleepUntil(double targetMs) {
     if (left > 0) Sleep(static_cast<DWORD>(left));
 }
 
-// ---- the stand-in GPU library and its registry counters ----------------------
-
-class UserKey {
-public:
-    explicit UserKey(const wchar_t* subkey) {
-        if (RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key_) != ERROR_SUCCESS) key_ = nullptr;
-    }
-    ~UserKey() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    UserKey(const UserKey&) = delete;
-    UserKey& operator=(const UserKey&) = delete;
-
-    std::optional<DWORD> readDword(const wchar_t* name) const {
-        if (key_ == nullptr) return std::nullopt;
-        DWORD type = 0;
-        DWORD data = 0;
-        DWORD size = sizeof data;
-        if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
-            type != REG_DWORD || size != sizeof data) {
-            return std::nullopt;
-        }
-        return data;
-    }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-std::wstring systemNvmlPath() {
-    wchar_t directory[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
-    return std::wstring(directory, length < MAX_PATH ? length : 0) + L"\\nvml.dll";
-}
+// ---- the stand-in GPU library -------------------------------------------------
 
 // Copies the library into the system directory for the run and removes it
 // again afterwards, so the machine is left as it was found.
@@ -376,10 +336,9 @@ int main() {
     if (widgetOf(0) != nullptr) return fail("a copy of the program is already running; its single-instance guard would end ours");
 
     // Fresh counters of the stand-in library, so its figures are this run's.
-    RegDeleteTreeW(HKEY_CURRENT_USER, kTestKey);
-    RegDeleteKeyW(HKEY_CURRENT_USER, kTestKey);
+    e2e::deleteUserKey(e2e::kTestKey);
     std::optional<InstalledLibrary> gpuLibrary;
-    const std::wstring nvmlTarget = systemNvmlPath();
+    const std::wstring nvmlTarget = e2e::systemNvmlPath();
     if (!options->nvmlDll.empty()) {
         if (GetFileAttributesW(nvmlTarget.c_str()) != INVALID_FILE_ATTRIBUTES) {
             return fail("a GPU library is already installed at " + narrow(nvmlTarget) + "; not replacing it");
@@ -413,7 +372,7 @@ int main() {
     const Sample& last = samples.back();
     const std::string gdi = guiObjects(program.handle(), GR_GDIOBJECTS);
     const std::string user = guiObjects(program.handle(), GR_USEROBJECTS);
-    const auto gpuInits = UserKey(kTestKey).readDword(L"InitCalls");
+    const auto gpuInits = e2e::readUserDword(e2e::kTestKey, e2e::kInitCallsValue);
 
     const double exitAt = nowMs();
     if (!PostMessageW(widget, WM_COMMAND, kExitCommand, 0)) return fail("cannot post the exit command");
@@ -425,7 +384,7 @@ int main() {
     const double exitMs = nowMs() - exitAt;
     DWORD exitCode = 0;
     if (ended) GetExitCodeProcess(program.handle(), &exitCode);
-    const auto gpuShutdowns = UserKey(kTestKey).readDword(L"ShutdownCalls");
+    const auto gpuShutdowns = e2e::readUserDword(e2e::kTestKey, e2e::kShutdownCallsValue);
 
     // ---- the figures ----
     const char* wine = wineVersion();

@@ -9,14 +9,6 @@
 namespace e2e {
 namespace {
 
-std::wstring toWindowsPath(std::wstring path) {
-    if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
-    for (wchar_t& c : path) {
-        if (c == L'/') c = L'\\';
-    }
-    return path;
-}
-
 std::optional<std::wstring> fromCommandLine(const std::wstring& flag) {
     int argc = 0;
     const auto freeArgs = [](wchar_t** args) { LocalFree(args); };
@@ -52,6 +44,20 @@ std::wstring choose(const wchar_t* flag, const wchar_t* variable, const std::wst
 }
 
 }  // namespace
+
+std::wstring toWindowsPath(std::wstring path) {
+    if (!path.empty() && path.front() == L'/') path = L"Z:" + path;
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return path;
+}
+
+std::wstring systemNvmlPath() {
+    wchar_t directory[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
+    return std::wstring(directory, length < MAX_PATH ? length : 0) + L"\\nvml.dll";
+}
 
 const Paths& paths() {
     static const Paths resolved = [] {

@@ -22,4 +22,12 @@ struct Paths {
 // Read once, on first use.
 const Paths& paths();
 
+// A path as given on the command line or in the environment, made a Windows
+// path (Unix paths on Wine's Z: drive, forward slashes turned round).
+std::wstring toWindowsPath(std::wstring path);
+
+// Where the program looks for the GPU library: nvml.dll in the system
+// directory.
+std::wstring systemNvmlPath();
+
 }  // namespace e2e

@@ -47,12 +47,6 @@ void E2eTest::TearDown() {
     removeFakeNvml();
 }
 
-std::wstring E2eTest::systemNvmlPath() const {
-    wchar_t directory[MAX_PATH] = {};
-    const UINT length = GetSystemDirectoryW(directory, MAX_PATH);
-    return std::wstring(directory, length < MAX_PATH ? length : 0) + L"\\nvml.dll";
-}
-
 void E2eTest::installFakeNvml() {
     ASSERT_TRUE(CopyFileW(paths().nvmlDll.c_str(), systemNvmlPath().c_str(), FALSE))
         << "cannot copy the stand-in GPU library, error " << GetLastError();
@@ -115,10 +109,6 @@ bool E2eTest::waitForTrayIconColour(COLORREF expected, const std::wstring& suffi
         },
         kTickTimeoutMs, 200);
 }
-
-}  // namespace e2e
-
-namespace e2e {
 
 bool E2eTest::waitForNoTrayIcon(const std::wstring& suffix) {
     return waitUntil(

@@ -6,8 +6,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +13,6 @@
 #include "screen_capture.h"
 
 namespace e2e {
-
-// The stand-in library's registry values (HKCU\Software\OndravelTest).
-inline constexpr wchar_t kGpuTempValue[] = L"GpuTemp";
-inline constexpr wchar_t kShutdownCallsValue[] = L"ShutdownCalls";
-inline constexpr wchar_t kInitCallsValue[] = L"InitCalls";
 
 // Colours of the program's display, RGB.
 inline constexpr COLORREF kWidgetBackground = RGB(24, 26, 33);
@@ -83,7 +76,6 @@ protected:
     bool waitForNoTrayIcon(const std::wstring& suffix);
 
 private:
-    std::wstring systemNvmlPath() const;
     void removeFakeNvml();
 };
 

@@ -1,5 +1,6 @@
 // The current user's registry as the program and the stand-in GPU library
-// see it: the program's settings key and the library's test key.
+// see it: the program's settings key and the library's test key. Shared by
+// the end-to-end driver, the stand-in library itself and the process bench.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,11 @@ namespace e2e {
 
 inline constexpr wchar_t kSettingsKey[] = L"Software\\Ondravel";
 inline constexpr wchar_t kTestKey[] = L"Software\\OndravelTest";
+
+// The stand-in library's REG_DWORD values under kTestKey.
+inline constexpr wchar_t kGpuTempValue[] = L"GpuTemp";              // read on every temperature request
+inline constexpr wchar_t kShutdownCallsValue[] = L"ShutdownCalls";  // counts nvmlShutdown calls
+inline constexpr wchar_t kInitCallsValue[] = L"InitCalls";          // counts nvmlInit_v2 calls
 
 // Removes a key under HKEY_CURRENT_USER with everything below it; true when
 // it is gone afterwards.

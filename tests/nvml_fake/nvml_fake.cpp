@@ -3,18 +3,17 @@
 // sets in the registry, so the running program can be watched following a
 // reading that changes while it runs.
 //
-// Test-facing registry values, all REG_DWORD under HKCU\Software\OndravelTest:
-//   "GpuTemp"        read on every temperature request; absent -> 50 °C
-//   "ShutdownCalls"  incremented on every nvmlShutdown call
-//   "InitCalls"      incremented on every nvmlInit_v2 call
+// The test-facing registry values (GpuTemp, InitCalls, ShutdownCalls) are
+// described with the key in tests/e2e/test_registry.h.
 #include <windows.h>
 
 #include <cstdint>
 #include <cstring>
 
+#include "tests/e2e/test_registry.h"
+
 namespace {
 
-constexpr wchar_t kTestKey[] = L"Software\\OndravelTest";
 constexpr std::uint32_t kDefaultGpuTemp = 50;
 constexpr char kGpuName[] = "Ondravel Test GPU";
 
@@ -29,50 +28,9 @@ struct FakeDevice {
 };
 FakeDevice g_device;
 
-class RegKey {
-public:
-    enum class Mode { Read, ReadWrite };
-    explicit RegKey(Mode mode) {
-        const LSTATUS status =
-            mode == Mode::Read
-                ? RegOpenKeyExW(HKEY_CURRENT_USER, kTestKey, 0, KEY_READ, &key_)
-                : RegCreateKeyExW(HKEY_CURRENT_USER, kTestKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                  KEY_READ | KEY_WRITE, nullptr, &key_, nullptr);
-        if (status != ERROR_SUCCESS) key_ = nullptr;
-    }
-    ~RegKey() {
-        if (key_ != nullptr) RegCloseKey(key_);
-    }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-
-    bool readDword(const wchar_t* name, std::uint32_t& value) const {
-        if (key_ == nullptr) return false;
-        DWORD type = 0;
-        DWORD data = 0;
-        DWORD size = sizeof data;
-        if (RegQueryValueExW(key_, name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
-            type != REG_DWORD || size != sizeof data) {
-            return false;
-        }
-        value = data;
-        return true;
-    }
-    void writeDword(const wchar_t* name, std::uint32_t value) const {
-        if (key_ == nullptr) return;
-        const DWORD data = value;
-        RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&data), sizeof data);
-    }
-
-private:
-    HKEY key_ = nullptr;
-};
-
 void incrementCounter(const wchar_t* name) {
-    const RegKey key(RegKey::Mode::ReadWrite);
-    std::uint32_t count = 0;
-    key.readDword(name, count);
-    key.writeDword(name, count + 1);
+    const std::uint32_t count = e2e::readUserDword(e2e::kTestKey, name).value_or(0);
+    e2e::writeUserDword(e2e::kTestKey, name, count + 1);
 }
 
 }  // namespace
@@ -80,12 +38,12 @@ void incrementCounter(const wchar_t* name) {
 extern "C" {
 
 __declspec(dllexport) int nvmlInit_v2() {
-    incrementCounter(L"InitCalls");
+    incrementCounter(e2e::kInitCallsValue);
     return kSuccess;
 }
 
 __declspec(dllexport) int nvmlShutdown() {
-    incrementCounter(L"ShutdownCalls");
+    incrementCounter(e2e::kShutdownCallsValue);
     return kSuccess;
 }
 
@@ -103,9 +61,7 @@ __declspec(dllexport) int nvmlDeviceGetHandleByIndex_v2(unsigned int index, void
 
 __declspec(dllexport) int nvmlDeviceGetTemperature(void* device, int sensor, unsigned int* temp) {
     if (device != &g_device || sensor != 0 || temp == nullptr) return kInvalidArgument;
-    std::uint32_t value = kDefaultGpuTemp;
-    RegKey(RegKey::Mode::Read).readDword(L"GpuTemp", value);
-    *temp = value;
+    *temp = e2e::readUserDword(e2e::kTestKey, e2e::kGpuTempValue).value_or(kDefaultGpuTemp);
     return kSuccess;
 }
 
