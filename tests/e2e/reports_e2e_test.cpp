@@ -1,6 +1,7 @@
 // The report window of the running program: opened from the menu commands,
 // its text read back from the text box, copied through the real clipboard,
 // switched to the other report and closed again.
+#include <cwchar>
 #include <optional>
 #include <string>
 
@@ -58,7 +59,10 @@ std::optional<std::wstring> clipboardText() {
     std::optional<std::wstring> text;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
-            text = std::wstring(chars);
+            // Another process's block: read no further than its own size, so
+            // a text without its zero fails the comparison instead of
+            // reading past the block.
+            text = std::wstring(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
             GlobalUnlock(data);
         }
     }
