@@ -67,12 +67,15 @@ cmake -S "$ROOT" -B "$BUILD/windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w
   && cmake --build "$BUILD/windows" -j"$JOBS" || { echo "Windows build failed"; exit 1; }
 
 XVFB_PID_FILE=$BUILD/xvfb.pid
+WIN_TESTS_PREFIX=$BUILD/windows/wineprefix
 DISPLAY_NUMBER=$("$ROOT/scripts/start-xvfb.sh" "$XVFB_PID_FILE") || exit 1
 export DISPLAY=:$DISPLAY_NUMBER
-trap 'kill "$(cat "$XVFB_PID_FILE")" 2>/dev/null; wineserver -k 2>/dev/null' EXIT
+# Only this run's own Wine server: WINEPREFIX is unset again further down, and
+# a bare "wineserver -k" would then end the default prefix's.
+trap 'kill "$(cat "$XVFB_PID_FILE")" 2>/dev/null; WINEPREFIX=$WIN_TESTS_PREFIX wineserver -k 2>/dev/null' EXIT
 
 section "Windows-side tests under Wine"
-export WINEPREFIX=$BUILD/windows/wineprefix
+export WINEPREFIX=$WIN_TESTS_PREFIX
 ctest --test-dir "$BUILD/windows" --output-on-failure -V 2>&1 | tee "$BUILD/windows-ctest.log" \
   | grep -E '^[0-9]+: \[|tests passed|tests failed|Test +#'
 [ "${PIPESTATUS[0]}" -eq 0 ] || status=1
