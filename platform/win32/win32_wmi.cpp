@@ -102,17 +102,14 @@ void WmiEnumerator::adopt(void* enumerator) {
 bool WmiEnumerator::next(std::uint32_t timeoutMs, WmiObject& out) const {
     out.reset();
     if (!enumerator_) return false;
-    IWbemClassObject* object = nullptr;
+    win32::ComPtr<IWbemClassObject> object;
     ULONG count = 0;
     // WBEM_INFINITE is 0xFFFFFFFF, which the API takes as the long -1.
     const HRESULT hr = static_cast<IEnumWbemClassObject*>(enumerator_)->Next(static_cast<long>(timeoutMs), 1,
-                                                                              &object, &count);
-    if (hr == S_OK && count == 1 && object) {
-        out.adopt(object);
-        return true;
-    }
-    if (object) object->Release();
-    return false;
+                                                                              object.put(), &count);
+    if (hr != S_OK || count != 1 || !object) return false;
+    out.adopt(object.release());
+    return true;
 }
 
 // ---- WmiService --------------------------------------------------------------
@@ -135,14 +132,10 @@ long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& o
     const Bstr language(L"WQL");
     const Bstr query(wql);
     if (!language || !query) return E_OUTOFMEMORY;
-    IEnumWbemClassObject* enumerator = nullptr;
-    const HRESULT hr =
-        static_cast<IWbemServices*>(service_)->ExecQuery(language.get(), query.get(), flags, nullptr, &enumerator);
-    if (SUCCEEDED(hr)) {
-        out.adopt(enumerator);
-    } else if (enumerator) {
-        enumerator->Release();
-    }
+    win32::ComPtr<IEnumWbemClassObject> enumerator;
+    const HRESULT hr = static_cast<IWbemServices*>(service_)->ExecQuery(language.get(), query.get(), flags, nullptr,
+                                                                         enumerator.put());
+    if (SUCCEEDED(hr)) out.adopt(enumerator.release());
     return hr;
 }
 
@@ -157,10 +150,10 @@ WmiLocator& WmiLocator::operator=(WmiLocator&& other) noexcept {
 
 WmiLocator WmiLocator::create() {
     WmiLocator locator;
-    IWbemLocator* raw = nullptr;
+    win32::ComPtr<IWbemLocator> created;
     if (SUCCEEDED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                   reinterpret_cast<void**>(&raw)))) {
-        locator.locator_ = raw;
+                                   created.putVoid()))) {
+        locator.locator_ = created.release();
     }
     return locator;
 }
@@ -170,16 +163,13 @@ WmiService WmiLocator::connect(const std::wstring& ns) const {
     if (!locator_) return service;
     const Bstr path(ns);
     if (!path) return service;
-    IWbemServices* raw = nullptr;
+    win32::ComPtr<IWbemServices> connected;
     const HRESULT hr = static_cast<IWbemLocator*>(locator_)->ConnectServer(path.get(), nullptr, nullptr, nullptr, 0,
-                                                                           nullptr, nullptr, &raw);
-    if (FAILED(hr) || !raw) {
-        if (raw) raw->Release();
-        return service;
-    }
-    CoSetProxyBlanket(raw, RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
+                                                                           nullptr, nullptr, connected.put());
+    if (FAILED(hr) || !connected) return service;
+    CoSetProxyBlanket(connected.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                       RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
-    service.adopt(raw);
+    service.adopt(connected.release());
     return service;
 }
 
