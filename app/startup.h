@@ -5,9 +5,11 @@
 #include <cstdint>
 
 #include "platform/types.h"
+#include "presentation/widget_lines.h"
 
 inline constexpr wchar_t kInstanceMutexName[] = L"Ondravel_SingleInstance";
-inline constexpr int kWidgetStartHeight = 80;
+// Created three lines tall (80); the first refresh fits it to its lines.
+inline constexpr int kWidgetStartHeight = widgetHeightFor(3);
 
 // Where the widget starts: the stored position when one is stored and it lies
 // on a monitor, else (primary screen width - 200, 40).
