@@ -14,18 +14,13 @@
 #include "presentation/widget_paint.h"
 #include "sensors/readings.h"
 #include "tests/support/simulated_widget.h"
+#include "tests/support/drive_records.h"
 
 namespace {
 
 int s_gpuDevice;  // its address stands for an NVML device handle
 
-DriveInfo drive(int index, const std::wstring& bus, double temp) {
-    DriveInfo d;
-    d.index = index;
-    d.bus = bus;
-    d.temp = temp;
-    return d;
-}
+using test_support::drive;
 
 // The sensor globals a case starts from.
 struct Readings {

@@ -6,6 +6,7 @@
 
 #include "presentation/widget_lines.h"
 #include "sensors/readings.h"
+#include "tests/support/drive_records.h"
 
 namespace {
 
@@ -17,15 +18,7 @@ protected:
     void TearDown() override { resetSensorState(); }
 };
 
-DriveInfo drive(int index, const wchar_t* bus, double temp) {
-    DriveInfo d;
-    d.index = index;
-    d.model = L"Model " + std::to_wstring(index);
-    d.bus = bus;
-    d.sizeGB = 500.0;
-    d.temp = temp;
-    return d;
-}
+using test_support::drive;
 
 const std::vector<DriveInfo> kFiveDrives = {
     drive(0, L"NVMe", 41.0), drive(1, L"SATA", 38.0), drive(2, L"USB", 30.0),

@@ -13,6 +13,7 @@
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
 #include "sensors_fixture.h"
+#include "tests/support/drive_records.h"
 
 namespace {
 
@@ -107,13 +108,7 @@ TEST_F(RefreshTest, NoSourcesAtAllGiveNoReadingsAndNeitherClockNorWmi) {
 
 // ---- The drive pass over the simulated machine ---------------------------
 
-DriveInfo drive(std::int32_t index, const wchar_t* bus, double temp) {
-    DriveInfo d;
-    d.index = index;
-    d.bus = bus;
-    d.temp = temp;
-    return d;
-}
+using test_support::drive;
 
 void addDrive(std::int32_t index, bool opensReadWrite = true) {
     sim::Device device;
