@@ -6,7 +6,7 @@
 #include "app/shell_state.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "reports/report_window.h"
+#include "app/report_window.h"
 
 namespace {
 

@@ -3,12 +3,13 @@
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "app/tray_menu.h"
+#include "platform/gdi.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "presentation/tray_refresh.h"
+#include "app/tray_refresh.h"
 #include "presentation/widget_paint.h"
-#include "reports/report_window.h"
+#include "app/report_window.h"
 #include "sensors/readings.h"
 
 void onTimerTick() {
@@ -16,6 +17,13 @@ void onTimerTick() {
     g_tick = static_cast<std::int32_t>(static_cast<std::uint32_t>(g_tick) + 1u);
     refreshSensors(g_tick % 5 == 0);
     updateTrayAndWidget();
+}
+
+void paintWidget(plat::WindowHandle window) {
+    plat::PaintDc paint(window);
+    plat::Rect client;
+    plat::getClientRect(window, client);
+    paintWidgetFace(paint.get(), client, g_font.get());
 }
 
 namespace {

@@ -14,5 +14,8 @@ inline constexpr std::uint32_t kTickMs = 1000;
 std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                          std::intptr_t lParam);
 
+// Answers WM_PAINT: the widget's face on the window's client area.
+void paintWidget(plat::WindowHandle window);
+
 // One timer tick: readings (drives on every fifth tick), then tray and widget.
 void onTimerTick();

@@ -14,7 +14,7 @@
 #include "app/shell_state.h"
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
-#include "presentation/tray_refresh.h"
+#include "app/tray_refresh.h"
 #include "presentation/widget_lines.h"
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"

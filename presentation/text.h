@@ -1,12 +1,7 @@
-// Temperatures as text, and the one formatting function of the program.
+// Temperatures as text.
 #pragma once
 
 #include <string>
-
-// printf-style formatting into a new wide string of at most 1023 characters.
-// "%s" takes a wide string on every platform. A longer text is cut, never
-// overrun, and always terminated.
-std::wstring fmt(const wchar_t* format, ...);
 
 // The rounded whole number (halves away from zero) for a reading, "--"
 // otherwise.

@@ -1,6 +1,7 @@
 #include "presentation/widget_lines.h"
 
 #include "presentation/colors.h"
+#include "base/format.h"
 #include "presentation/text.h"
 #include "sensors/readings.h"
 

@@ -3,10 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "app/shell_state.h"
 #include "platform/gdi.h"
 #include "platform/win_constants.h"
-#include "platform/window.h"
 #include "presentation/colors.h"
 #include "presentation/widget_lines.h"
 
@@ -20,21 +18,16 @@ plat::Rect widgetLineBand(int lineIndex, int clientWidth) {
     return plat::Rect{kLineLeft, top, clientWidth - kLineRightMargin, top + kWidgetLineHeight};
 }
 
-void paintWidget(plat::WindowHandle widget) {
-    plat::PaintDc paint(widget);
-    const plat::DcHandle dc = paint.get();
-
-    plat::Rect client;
-    plat::getClientRect(widget, client);
+void paintWidgetFace(plat::DcHandle dc, const plat::Rect& client, plat::GdiObject font) {
     {
         plat::UniqueGdiObject background = plat::createSolidBrush(kColorWidgetBackground);
         plat::fillRect(dc, client, background.get());
     }
     plat::setTransparentBackground(dc);
 
-    std::optional<plat::SelectedObject> font;
-    if (g_font)
-        font.emplace(dc, g_font.get());
+    std::optional<plat::SelectedObject> fontSelection;
+    if (font)
+        fontSelection.emplace(dc, font);
     const std::vector<Line> lines = widgetLines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         plat::setTextColor(dc, lines[i].color);

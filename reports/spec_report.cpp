@@ -6,7 +6,7 @@
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "platform/win_constants.h"
-#include "presentation/text.h"
+#include "base/format.h"
 #include "reports/reports.h"
 #include "sensors/readings.h"
 

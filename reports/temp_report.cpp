@@ -1,4 +1,5 @@
 #include "platform/clock.h"
+#include "base/format.h"
 #include "presentation/text.h"
 #include "reports/reports.h"
 #include "sensors/readings.h"

@@ -5,7 +5,7 @@
 
 #include "platform/devices.h"
 #include "platform/win_constants.h"
-#include "presentation/text.h"
+#include "base/format.h"
 #include "sensors/drive_sources.h"
 #include "sensors/drive_temps.h"
 #include "sensors/readings.h"

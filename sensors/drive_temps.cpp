@@ -1,6 +1,6 @@
 #include "sensors/drive_temps.h"
 
-#include "presentation/text.h"
+#include "base/format.h"
 #include "sensors/drive_sources.h"
 
 std::wstring physicalDrivePath(std::int32_t driveNumber) {

@@ -4,7 +4,7 @@
 
 #include "platform/dynlib.h"
 #include "sensors/readings.h"
-#include "sensors/utf8.h"
+#include "base/utf8.h"
 
 plat::ModuleHandle g_nvml = nullptr;
 NvmlInitFn pNvmlInit = nullptr;

@@ -1,7 +1,7 @@
 // The GPU name buffer the management library filled.
 #include "fuzz_check.h"
 #include "parser_invariants.h"
-#include "sensors/utf8.h"
+#include "base/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto* bytes = reinterpret_cast<const char*>(data);

@@ -2,8 +2,8 @@
 // through "%s".
 #include "fuzz_check.h"
 #include "parser_invariants.h"
-#include "presentation/text.h"
-#include "presentation/wide_format.h"
+#include "base/format.h"
+#include "base/wide_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::wstring text = wideTextOf(data, size);

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/format.h"
 #include "presentation/text.h"
-#include "presentation/wide_format.h"
+#include "base/wide_format.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "reports/report_window.h"
+#include "app/report_window.h"
 #include "reports/reports.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"

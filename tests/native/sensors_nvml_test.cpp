@@ -9,7 +9,7 @@
 #include "platform/sim/sim.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
-#include "sensors/utf8.h"
+#include "base/utf8.h"
 #include "sensors_fixture.h"
 
 namespace {

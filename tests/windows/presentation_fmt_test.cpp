@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "presentation/text.h"
+#include "base/format.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reports/report_window.h"
+#include "app/report_window.h"
 
 #include "app/shell_state.h"
 #include "platform/clipboard.h"

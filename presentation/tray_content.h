@@ -1,5 +1,5 @@
-// Bringing the tray icon, its tooltip and the widget into line with the
-// readings, once per tick.
+// What the tray entry shows: the one temperature of its picture and the
+// tooltip.
 #pragma once
 
 #include <string>
@@ -12,5 +12,3 @@
 double trayTemperature();
 // The lines' texts joined with " / ".
 std::wstring trayTooltip(const std::vector<Line>& lines);
-
-void updateTrayAndWidget();

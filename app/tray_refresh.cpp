@@ -1,4 +1,4 @@
-#include "presentation/tray_refresh.h"
+#include "app/tray_refresh.h"
 
 #include <algorithm>
 #include <iterator>
@@ -8,8 +8,9 @@
 #include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
+#include "presentation/tray_content.h"
 #include "presentation/tray_icon.h"
-#include "sensors/readings.h"
+#include "presentation/widget_lines.h"
 
 namespace {
 
@@ -34,23 +35,6 @@ void fitAndRepaintWidget(std::size_t lineCount) {
 }
 
 }  // namespace
-
-double trayTemperature() {
-    // A GPU that exists wins even while its reading fails: the icon then
-    // shows "--" rather than silently switching to the board.
-    if (g_gpu != nullptr) return g_gpuTemp;
-    if (!g_acpi.empty()) return g_acpi.front().temp;
-    return kNoReading;
-}
-
-std::wstring trayTooltip(const std::vector<Line>& lines) {
-    std::wstring tip;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) tip += L" / ";
-        tip += lines[i].text;
-    }
-    return tip;
-}
 
 void updateTrayAndWidget() {
     const std::vector<Line> lines = widgetLines();

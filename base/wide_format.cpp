@@ -1,4 +1,4 @@
-#include "presentation/wide_format.h"
+#include "base/wide_format.h"
 
 namespace {
 
