@@ -1,17 +1,17 @@
-// The colours of the presentation, as COLORREF (0x00BBGGRR).
+// The colours of the presentation.
 #pragma once
 
 #include "platform/types.h"
 
-constexpr plat::Color kColorNoReadingText = 0xC8C8C8;   // (200, 200, 200) grey
-constexpr plat::Color kColorHotText = 0x6E78FF;         // (255, 120, 110) soft red
-constexpr plat::Color kColorWarmText = 0x64BEFF;        // (255, 190, 100) orange
-constexpr plat::Color kColorCoolText = 0xF5EEEB;        // (235, 238, 245) near-white
-constexpr plat::Color kColorIconSlate = 0x261E1C;       // (28, 30, 38) dark slate
-constexpr plat::Color kColorIconHot = 0x2A2AB0;         // (176, 42, 42) dark red
-constexpr plat::Color kColorIconWarm = 0x146EC4;        // (196, 110, 20) dark orange
-constexpr plat::Color kColorIconDigits = 0xFFFFFF;      // white
-constexpr plat::Color kColorWidgetBackground = 0x211A18;  // (24, 26, 33)
+constexpr plat::Color kColorNoReadingText = plat::rgb(200, 200, 200);  // grey
+constexpr plat::Color kColorHotText = plat::rgb(255, 120, 110);        // soft red
+constexpr plat::Color kColorWarmText = plat::rgb(255, 190, 100);       // orange
+constexpr plat::Color kColorCoolText = plat::rgb(235, 238, 245);       // near-white
+constexpr plat::Color kColorIconSlate = plat::rgb(28, 30, 38);         // dark slate
+constexpr plat::Color kColorIconHot = plat::rgb(176, 42, 42);          // dark red
+constexpr plat::Color kColorIconWarm = plat::rgb(196, 110, 20);        // dark orange
+constexpr plat::Color kColorIconDigits = plat::rgb(255, 255, 255);     // white
+constexpr plat::Color kColorWidgetBackground = plat::rgb(24, 26, 33);
 
 constexpr double kWarmFrom = 75.0;
 constexpr double kHotFrom = 85.0;
