@@ -20,6 +20,5 @@ if [ -z "${DISPLAY:-}" ]; then
   trap 'kill "$(cat "$PID_FILE")" 2>/dev/null' EXIT
   echo "No X display: running on the virtual display $DISPLAY"
 fi
-"$ROOT/scripts/wine-font-setup.sh"
 echo "Running $BUILD/windows/ondravel.exe under Wine"
 "$ROOT/scripts/wine-run.sh" "$BUILD/windows/ondravel.exe"

@@ -27,12 +27,10 @@ nvml_arg=()
 
 . "$(dirname "$0")/wine-session.sh"
 # The widget paints with the same fonts as in the end-to-end tests, so it
-# costs what it would there.
+# costs what it would there; Wine's explorer (the tray) has started and
+# settled in the session's start-up, so its start is not counted as the
+# program's.
 start_wine_session "$build_dir" process-bench || exit 2
-
-# Wine's explorer (the tray) starts with the first program; let it settle so
-# its start-up is not counted as the program's.
-wine cmd /c exit >/dev/null 2>&1
 
 ticks=15
 
