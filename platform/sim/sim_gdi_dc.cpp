@@ -52,8 +52,9 @@ plat::DcHandle openDc(DcKind kind, plat::WindowHandle window) {
 }
 
 // Whatever is still selected is let go with the DC.
-void closeDc(plat::DcHandle dc, const char* use) {
+void closeDc(plat::DcHandle dc, DcKind kind, const char* use) {
     DcRecord& record = liveDc(dc, use);
+    if (record.kind != kind) misuse(std::string(use) + " on a DC of another kind");
     for (plat::GdiObject o : {record.font, record.bitmap, record.brush})
         if (o != nullptr) --liveGdiObject(o, use).selections;
     if (record.kind != DcKind::Paint) --g_liveDcs;
@@ -132,11 +133,11 @@ int liveDcCount() { return g_liveDcs; }
 
 namespace plat {
 
-ScreenDc::ScreenDc() : dc_(openDc(DcKind::Screen, nullptr)) {}
-ScreenDc::~ScreenDc() { closeDc(dc_, "ReleaseDC"); }
+ScreenDc getScreenDc() { return ScreenDc(openDc(DcKind::Screen, nullptr)); }
+void releaseScreenDc(DcHandle dc) { closeDc(dc, DcKind::Screen, "ReleaseDC"); }
 
-MemoryDc::MemoryDc(DcHandle) : dc_(openDc(DcKind::Memory, nullptr)) {}
-MemoryDc::~MemoryDc() { closeDc(dc_, "DeleteDC"); }
+MemoryDc createMemoryDc(DcHandle) { return MemoryDc(openDc(DcKind::Memory, nullptr)); }
+void deleteMemoryDc(DcHandle dc) { closeDc(dc, DcKind::Memory, "DeleteDC"); }
 
 PaintDc::PaintDc(WindowHandle window) : window_(window) {
     sim::detail::WindowRecord* record = sim::detail::findWindow(window);
@@ -155,7 +156,7 @@ PaintDc::~PaintDc() {
         record->lastPaint = std::move(record->currentPaint);
         record->currentPaint.reset();
     }
-    closeDc(dc_, "EndPaint");
+    closeDc(dc_, DcKind::Paint, "EndPaint");
 }
 
 SelectedObject::SelectedObject(DcHandle dc, GdiObject object) : dc_(dc), previous_(selectObject(dc, object)) {}

@@ -14,6 +14,7 @@ HDC asDc(DcHandle dc) { return reinterpret_cast<HDC>(dc); }
 HGDIOBJ asObject(GdiObject object) { return reinterpret_cast<HGDIOBJ>(object); }
 HWND asWindow(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 GdiObject fromObject(HGDIOBJ object) { return reinterpret_cast<GdiObject>(object); }
+DcHandle fromDc(HDC dc) { return reinterpret_cast<DcHandle>(dc); }
 
 RECT toRect(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
@@ -23,28 +24,13 @@ const HGDIOBJ kSelectFailed = reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(-1
 
 }  // namespace
 
-void UniqueGdiObject::reset(GdiObject object) {
-    const GdiObject old = object_;
-    object_ = object;
-    if (old && old != object) DeleteObject(asObject(old));
-}
+void deleteGdiObject(GdiObject object) { DeleteObject(asObject(object)); }
+void destroyIcon(IconHandle icon) { DestroyIcon(reinterpret_cast<HICON>(icon)); }
+void releaseScreenDc(DcHandle dc) { ReleaseDC(nullptr, asDc(dc)); }
+void deleteMemoryDc(DcHandle dc) { DeleteDC(asDc(dc)); }
 
-void UniqueIcon::reset(IconHandle icon) {
-    const IconHandle old = icon_;
-    icon_ = icon;
-    if (old && old != icon) DestroyIcon(reinterpret_cast<HICON>(old));
-}
-
-ScreenDc::ScreenDc() : dc_(reinterpret_cast<DcHandle>(GetDC(nullptr))) {}
-ScreenDc::~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, asDc(dc_));
-}
-
-MemoryDc::MemoryDc(DcHandle compatibleWith)
-    : dc_(reinterpret_cast<DcHandle>(CreateCompatibleDC(asDc(compatibleWith)))) {}
-MemoryDc::~MemoryDc() {
-    if (dc_) DeleteDC(asDc(dc_));
-}
+ScreenDc getScreenDc() { return ScreenDc(fromDc(GetDC(nullptr))); }
+MemoryDc createMemoryDc(DcHandle compatibleWith) { return MemoryDc(fromDc(CreateCompatibleDC(asDc(compatibleWith)))); }
 
 PaintDc::PaintDc(WindowHandle window) : window_(window) {
     auto* ps = new (std::nothrow) PAINTSTRUCT{};

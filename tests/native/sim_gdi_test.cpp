@@ -28,8 +28,8 @@ protected:
 };
 
 TEST_F(SimGdi, FillIntoADibWritesConvertedColoursClippedToTheBitmap) {
-    const plat::ScreenDc screen;
-    const plat::MemoryDc dc(screen.get());
+    const plat::ScreenDc screen = plat::getScreenDc();
+    const plat::MemoryDc dc = plat::createMemoryDc(screen.get());
     std::uint32_t* bits = nullptr;
     const plat::UniqueGdiObject dib = plat::createTopDownDib32(screen.get(), 4, 3, &bits);
     ASSERT_NE(bits, nullptr);
@@ -57,10 +57,10 @@ TEST_F(SimGdi, FillIntoADibWritesConvertedColoursClippedToTheBitmap) {
 }
 
 TEST_F(SimGdi, IconCopiesTheColourBitmapAndItsTexts) {
-    const plat::ScreenDc screen;
+    const plat::ScreenDc screen = plat::getScreenDc();
     plat::UniqueIcon icon;
     {
-        const plat::MemoryDc dc(screen.get());
+        const plat::MemoryDc dc = plat::createMemoryDc(screen.get());
         const plat::UniqueGdiObject color = plat::createTopDownDib32(screen.get(), 2, 2);
         const plat::UniqueGdiObject mask = plat::createMonochromeBitmap(2, 2);
         const plat::UniqueGdiObject brush = plat::createSolidBrush(plat::rgb(255, 0, 0));
@@ -155,7 +155,7 @@ TEST_F(SimGdiDeathTest, MisusedObjectsStopTheProgram) {
         "already deleted");
     EXPECT_DEATH(
         {
-            const plat::MemoryDc dc(nullptr);
+            const plat::MemoryDc dc = plat::createMemoryDc(nullptr);
             plat::UniqueGdiObject brush = plat::createSolidBrush(0);
             const plat::GdiObject raw = brush.get();
             brush.reset();
@@ -164,12 +164,15 @@ TEST_F(SimGdiDeathTest, MisusedObjectsStopTheProgram) {
         "FillRect");
     EXPECT_DEATH(
         {
-            const plat::MemoryDc dc(nullptr);
+            const plat::MemoryDc dc = plat::createMemoryDc(nullptr);
             plat::UniqueGdiObject bitmap = plat::createMonochromeBitmap(1, 1);
             const plat::SelectedObject selected(dc.get(), bitmap.get());
             bitmap.reset();
         },
         "still selected");
+    // ReleaseDC on a memory DC leaks it on Windows.
+    EXPECT_DEATH({ const plat::ScreenDc wrong(plat::createMemoryDc(nullptr).release()); },
+                 "ReleaseDC on a DC of another kind");
 }
 
 }  // namespace
