@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/types.h"
@@ -31,20 +32,9 @@ ScreenDc getScreenDc();
 // CreateCompatibleDC(compatibleWith).
 MemoryDc createMemoryDc(DcHandle compatibleWith);
 
-// Painting a window: BeginPaint on construction, EndPaint on destruction.
-class PaintDc {
-public:
-    explicit PaintDc(WindowHandle window);
-    ~PaintDc();
-    PaintDc(const PaintDc&) = delete;
-    PaintDc& operator=(const PaintDc&) = delete;
-    DcHandle get() const { return dc_; }
-
-private:
-    WindowHandle window_ = nullptr;
-    DcHandle dc_ = nullptr;
-    void* paintStruct_ = nullptr;  // PAINTSTRUCT, owned by the implementation
-};
+// Painting a window: BeginPaint, `draw` with the paint DC, EndPaint. Nothing is
+// drawn when BeginPaint fails.
+void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& draw);
 
 // SelectObject for the lifetime of this object: the object it replaced is
 // selected back on destruction.

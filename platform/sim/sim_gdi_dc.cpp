@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/sim/sim_gdi_state.h"
 
@@ -139,24 +140,18 @@ void releaseScreenDc(DcHandle dc) { closeDc(dc, DcKind::Screen, "ReleaseDC"); }
 MemoryDc createMemoryDc(DcHandle) { return MemoryDc(openDc(DcKind::Memory, nullptr)); }
 void deleteMemoryDc(DcHandle dc) { closeDc(dc, DcKind::Memory, "DeleteDC"); }
 
-PaintDc::PaintDc(WindowHandle window) : window_(window) {
+void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& draw) {
     sim::detail::WindowRecord* record = sim::detail::findWindow(window);
     if (record == nullptr || record->window.destroyed) return;  // BeginPaint fails
     record->currentPaint.emplace();
-    paintStruct_ = &*record->currentPaint;  // identifies this paint at EndPaint
-    dc_ = openDc(DcKind::Paint, window);
-}
-
-PaintDc::~PaintDc() {
-    if (dc_ == nullptr) return;
-    const DcRecord& dc = liveDc(dc_, "EndPaint");
-    sim::detail::WindowRecord* record = sim::detail::findWindow(window_);
-    if (record != nullptr && record->currentPaint && &*record->currentPaint == paintStruct_) {
-        record->currentPaint->fontRestored = dc.font == sim::detail::stockObjects().font;
-        record->lastPaint = std::move(record->currentPaint);
-        record->currentPaint.reset();
-    }
-    closeDc(dc_, DcKind::Paint, "EndPaint");
+    const DcHandle dc = openDc(DcKind::Paint, window);
+    draw(dc);
+    const bool fontRestored = liveDc(dc, "EndPaint").font == sim::detail::stockObjects().font;
+    closeDc(dc, DcKind::Paint, "EndPaint");
+    record = sim::detail::findWindow(window);  // the drawing may have reset the machine
+    if (record == nullptr || !record->currentPaint) return;
+    record->currentPaint->fontRestored = fontRestored;
+    record->lastPaint = std::exchange(record->currentPaint, std::nullopt);
 }
 
 SelectedObject::SelectedObject(DcHandle dc, GdiObject object) : dc_(dc), previous_(selectObject(dc, object)) {}

@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 namespace plat {
@@ -32,23 +31,18 @@ void deleteMemoryDc(DcHandle dc) { DeleteDC(asDc(dc)); }
 ScreenDc getScreenDc() { return ScreenDc(fromDc(GetDC(nullptr))); }
 MemoryDc createMemoryDc(DcHandle compatibleWith) { return MemoryDc(fromDc(CreateCompatibleDC(asDc(compatibleWith)))); }
 
-PaintDc::PaintDc(WindowHandle window) : window_(window) {
-    auto* ps = new (std::nothrow) PAINTSTRUCT{};
-    if (!ps) {
-        // Without a PAINTSTRUCT nothing can be drawn; validate the window so
-        // that it is not sent WM_PAINT again and again.
-        ValidateRect(asWindow(window), nullptr);
-        return;
-    }
-    paintStruct_ = ps;
-    dc_ = reinterpret_cast<DcHandle>(BeginPaint(asWindow(window), ps));
-}
-
-PaintDc::~PaintDc() {
-    auto* ps = static_cast<PAINTSTRUCT*>(paintStruct_);
-    if (!ps) return;
-    if (dc_) EndPaint(asWindow(window_), ps);
-    delete ps;
+void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& draw) {
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(asWindow(window), &paint);
+    if (!dc) return;
+    // Ended however the drawing ends: an exception is caught only at the
+    // window procedure, and an unmatched BeginPaint would keep the caret hidden.
+    struct EndAtExit {
+        HWND window;
+        PAINTSTRUCT* paint;
+        ~EndAtExit() { EndPaint(window, paint); }
+    } const end{asWindow(window), &paint};
+    draw(fromDc(dc));
 }
 
 SelectedObject::SelectedObject(DcHandle dc, GdiObject object) : dc_(dc) {

@@ -107,19 +107,18 @@ TEST_F(SimGdi, PaintRecordsFillsTextsAndWhetherTheFontWasPutBack) {
 
     for (const bool restore : {true, false}) {
         SCOPED_TRACE(restore);
-        {
-            const plat::PaintDc paint(window);
-            plat::fillRect(paint.get(), plat::Rect{0, 0, 50, 20}, brush.get());
+        plat::paintWindow(window, [&](plat::DcHandle dc) {
+            plat::fillRect(dc, plat::Rect{0, 0, 50, 20}, brush.get());
             if (restore) {
-                const plat::SelectedObject selected(paint.get(), font.get());
-                plat::drawText(paint.get(), L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
+                const plat::SelectedObject selected(dc, font.get());
+                plat::drawText(dc, L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
             } else {
                 // Selected and never put back: its destructor does not run.
                 alignas(plat::SelectedObject) unsigned char storage[sizeof(plat::SelectedObject)];
-                new (storage) plat::SelectedObject(paint.get(), font.get());
-                plat::drawText(paint.get(), L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
+                new (storage) plat::SelectedObject(dc, font.get());
+                plat::drawText(dc, L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
             }
-        }
+        });
         const sim::PaintRecord* last = sim::lastPaint(window);
         ASSERT_NE(last, nullptr);
         ASSERT_EQ(last->fills.size(), 1u);
@@ -129,6 +128,9 @@ TEST_F(SimGdi, PaintRecordsFillsTextsAndWhetherTheFontWasPutBack) {
         EXPECT_EQ(last->fontRestored, restore);
     }
     plat::destroyWindow(window);
+    bool drawn = false;  // BeginPaint on a destroyed window fails
+    plat::paintWindow(window, [&drawn](plat::DcHandle) { drawn = true; });
+    EXPECT_FALSE(drawn);
 }
 
 TEST_F(SimGdi, RegionGivenToAWindowIsNoLongerTheCallersAndDiesWithTheWindow) {
