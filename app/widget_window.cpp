@@ -20,10 +20,11 @@ void onTimerTick() {
 }
 
 void paintWidget(plat::WindowHandle window) {
-    plat::PaintDc paint(window);
-    plat::Rect client;
-    plat::getClientRect(window, client);
-    paintWidgetFace(paint.get(), client, g_font.get());
+    plat::paintWindow(window, [window](plat::DcHandle dc) {
+        plat::Rect client;
+        plat::getClientRect(window, client);
+        paintWidgetFace(dc, client, g_font.get());
+    });
 }
 
 namespace {

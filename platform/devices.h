@@ -6,23 +6,24 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/unique_handle.h"
+
 namespace plat {
+
+// What an open device handle reaches: the kernel's object on Windows, never
+// looked into there; the simulated machine's record of the open device.
+struct DeviceObject;
 
 // An open device handle, closed (CloseHandle) when the object goes away.
 class DeviceFile {
 public:
     DeviceFile() = default;
-    ~DeviceFile();
-    DeviceFile(DeviceFile&& other) noexcept;
-    DeviceFile& operator=(DeviceFile&& other) noexcept;
-    DeviceFile(const DeviceFile&) = delete;
-    DeviceFile& operator=(const DeviceFile&) = delete;
 
     // CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, no
     // security, OPEN_EXISTING, no flags). Check the result with operator bool.
     static DeviceFile open(const std::wstring& path, std::uint32_t access);
 
-    explicit operator bool() const { return handle_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(handle_); }
 
     // DeviceIoControl without an overlapped structure. `in` may be null with
     // inSize 0. True when the call succeeds; `returned` (optional) receives the
@@ -31,7 +32,10 @@ public:
                std::uint32_t* returned = nullptr) const;
 
 private:
-    void* handle_ = nullptr;  // HANDLE; null stands for INVALID_HANDLE_VALUE
+    static void close(DeviceObject* device);
+    explicit DeviceFile(DeviceObject* opened) : handle_(opened) {}
+
+    UniqueHandle<DeviceObject*, &DeviceFile::close> handle_;  // null stands for INVALID_HANDLE_VALUE
 };
 
 // MultiByteToWideChar(CP_ACP, 0) of the `size` bytes (no terminator among

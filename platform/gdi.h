@@ -3,106 +3,38 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/types.h"
+#include "platform/unique_handle.h"
 
 namespace plat {
 
-// A GDI object (brush, font, bitmap, region), deleted with DeleteObject.
-class UniqueGdiObject {
-public:
-    UniqueGdiObject() = default;
-    explicit UniqueGdiObject(GdiObject object) : object_(object) {}
-    ~UniqueGdiObject() { reset(); }
-    UniqueGdiObject(UniqueGdiObject&& other) noexcept : object_(other.release()) {}
-    UniqueGdiObject& operator=(UniqueGdiObject&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueGdiObject(const UniqueGdiObject&) = delete;
-    UniqueGdiObject& operator=(const UniqueGdiObject&) = delete;
+// The close functions of the owners below, each backend's own; called only
+// through an owner.
+void deleteGdiObject(GdiObject object);  // DeleteObject
+void destroyIcon(IconHandle icon);       // DestroyIcon
+void releaseScreenDc(DcHandle dc);       // ReleaseDC(nullptr, dc)
+void deleteMemoryDc(DcHandle dc);        // DeleteDC
 
-    GdiObject get() const { return object_; }
-    explicit operator bool() const { return object_ != nullptr; }
-    GdiObject release() {
-        GdiObject o = object_;
-        object_ = nullptr;
-        return o;
-    }
-    void reset(GdiObject object = nullptr);
+// A GDI object (brush, font, bitmap, region).
+using UniqueGdiObject = UniqueHandle<GdiObject, deleteGdiObject>;
+// An icon made by createIcon.
+using UniqueIcon = UniqueHandle<IconHandle, destroyIcon>;
+// The screen's device context.
+using ScreenDc = UniqueHandle<DcHandle, releaseScreenDc>;
+// A memory device context.
+using MemoryDc = UniqueHandle<DcHandle, deleteMemoryDc>;
 
-private:
-    GdiObject object_ = nullptr;
-};
+// GetDC(nullptr).
+ScreenDc getScreenDc();
+// CreateCompatibleDC(compatibleWith).
+MemoryDc createMemoryDc(DcHandle compatibleWith);
 
-// An icon, destroyed with DestroyIcon.
-class UniqueIcon {
-public:
-    UniqueIcon() = default;
-    explicit UniqueIcon(IconHandle icon) : icon_(icon) {}
-    ~UniqueIcon() { reset(); }
-    UniqueIcon(UniqueIcon&& other) noexcept : icon_(other.release()) {}
-    UniqueIcon& operator=(UniqueIcon&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueIcon(const UniqueIcon&) = delete;
-    UniqueIcon& operator=(const UniqueIcon&) = delete;
-
-    IconHandle get() const { return icon_; }
-    explicit operator bool() const { return icon_ != nullptr; }
-    IconHandle release() {
-        IconHandle i = icon_;
-        icon_ = nullptr;
-        return i;
-    }
-    void reset(IconHandle icon = nullptr);
-
-private:
-    IconHandle icon_ = nullptr;
-};
-
-// The screen's device context: GetDC(nullptr), released with ReleaseDC.
-class ScreenDc {
-public:
-    ScreenDc();
-    ~ScreenDc();
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    DcHandle get() const { return dc_; }
-
-private:
-    DcHandle dc_ = nullptr;
-};
-
-// A memory device context: CreateCompatibleDC(dc), deleted with DeleteDC.
-class MemoryDc {
-public:
-    explicit MemoryDc(DcHandle compatibleWith);
-    ~MemoryDc();
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    DcHandle get() const { return dc_; }
-
-private:
-    DcHandle dc_ = nullptr;
-};
-
-// Painting a window: BeginPaint on construction, EndPaint on destruction.
-class PaintDc {
-public:
-    explicit PaintDc(WindowHandle window);
-    ~PaintDc();
-    PaintDc(const PaintDc&) = delete;
-    PaintDc& operator=(const PaintDc&) = delete;
-    DcHandle get() const { return dc_; }
-
-private:
-    WindowHandle window_ = nullptr;
-    DcHandle dc_ = nullptr;
-    void* paintStruct_ = nullptr;  // PAINTSTRUCT, owned by the implementation
-};
+// Painting a window: BeginPaint, `draw` with the paint DC, EndPaint. Nothing is
+// drawn when BeginPaint fails.
+void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& draw);
 
 // SelectObject for the lifetime of this object: the object it replaced is
 // selected back on destruction.

@@ -6,6 +6,15 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/unique_handle.h"
+
+// The COM interfaces the holders below keep: the real ones in the Win32 layer,
+// the simulated machine's own objects under the same names.
+struct IWbemClassObject;
+struct IEnumWbemClassObject;
+struct IWbemServices;
+struct IWbemLocator;
+
 namespace plat {
 
 // CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); the HRESULT.
@@ -15,18 +24,10 @@ long comInitialize();
 // The result is not tested by anyone, so none is returned.
 void comInitializeSecurity();
 
-// One object returned by an enumeration (IWbemClassObject), released when the
-// object goes away.
+// One object returned by an enumeration, released when the holder goes away.
 class WmiObject {
 public:
-    WmiObject() = default;
-    ~WmiObject();
-    WmiObject(WmiObject&& other) noexcept;
-    WmiObject& operator=(WmiObject&& other) noexcept;
-    WmiObject(const WmiObject&) = delete;
-    WmiObject& operator=(const WmiObject&) = delete;
-
-    explicit operator bool() const { return object_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(object_); }
 
     // Get(name) returned 0 and the type is VT_BSTR: the text up to its first
     // NUL goes to `out`.
@@ -36,75 +37,53 @@ public:
     // Get(name) returned 0 and VariantChangeType(VT_I4) in place returned 0.
     bool getConvertedInt32(const wchar_t* name, std::int32_t& out) const;
 
-    void reset();
-    void* raw() const { return object_; }
-    void adopt(void* object);  // takes over one reference
-
 private:
-    void* object_ = nullptr;
+    friend class WmiEnumerator;  // hands out what Next returned
+    static void release(IWbemClassObject* object);
+    UniqueHandle<IWbemClassObject*, &WmiObject::release> object_;
 };
 
-// An enumerator (IEnumWbemClassObject), released when the object goes away.
+// An enumerator, released when the holder goes away.
 class WmiEnumerator {
 public:
-    WmiEnumerator() = default;
-    ~WmiEnumerator();
-    WmiEnumerator(WmiEnumerator&& other) noexcept;
-    WmiEnumerator& operator=(WmiEnumerator&& other) noexcept;
-    WmiEnumerator(const WmiEnumerator&) = delete;
-    WmiEnumerator& operator=(const WmiEnumerator&) = delete;
-
-    explicit operator bool() const { return enumerator_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(enumerator_); }
 
     // Next(timeoutMs, 1 object). True only when the call returned 0 with a
-    // count of 1; a time-out, the end or any failure give false.
+    // count of 1; a time-out, the end or any failure give false and leave
+    // `out` empty.
     bool next(std::uint32_t timeoutMs, WmiObject& out) const;
 
-    void reset();
-    void adopt(void* enumerator);  // takes over one reference
-
 private:
-    void* enumerator_ = nullptr;
+    friend class WmiService;  // hands out what ExecQuery returned
+    static void release(IEnumWbemClassObject* enumerator);
+    UniqueHandle<IEnumWbemClassObject*, &WmiEnumerator::release> enumerator_;
 };
 
-// A connection to one WMI namespace (IWbemServices with its proxy blanket
-// set), released when the object goes away.
+// A connection to one WMI namespace with its proxy blanket set, released
+// when the holder goes away.
 class WmiService {
 public:
-    WmiService() = default;
-    ~WmiService();
-    WmiService(WmiService&& other) noexcept;
-    WmiService& operator=(WmiService&& other) noexcept;
-    WmiService(const WmiService&) = delete;
-    WmiService& operator=(const WmiService&) = delete;
-
-    explicit operator bool() const { return service_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(service_); }
 
     // ExecQuery("WQL", wql, flags, no context). The HRESULT; `out` receives the
     // enumerator, which may be empty even on success.
     long execQuery(const std::wstring& wql, long flags, WmiEnumerator& out) const;
 
-    void reset();
-    void adopt(void* service);  // takes over one reference
+    void reset() { service_.reset(); }
 
 private:
-    void* service_ = nullptr;
+    friend class WmiLocator;  // hands out what ConnectServer returned
+    static void release(IWbemServices* service);
+    UniqueHandle<IWbemServices*, &WmiService::release> service_;
 };
 
-// The WMI locator (IWbemLocator), released when the object goes away.
+// The WMI locator, released when the holder goes away.
 class WmiLocator {
 public:
-    WmiLocator() = default;
-    ~WmiLocator();
-    WmiLocator(WmiLocator&& other) noexcept;
-    WmiLocator& operator=(WmiLocator&& other) noexcept;
-    WmiLocator(const WmiLocator&) = delete;
-    WmiLocator& operator=(const WmiLocator&) = delete;
-
     // CoCreateInstance(CLSID_WbemLocator, CLSCTX_INPROC_SERVER). Empty on
     // failure.
     static WmiLocator create();
-    explicit operator bool() const { return locator_ != nullptr; }
+    explicit operator bool() const { return static_cast<bool>(locator_); }
 
     // ConnectServer(ns, no user, password, locale or authority, flags 0, no
     // context); on success CoSetProxyBlanket(RPC_C_AUTHN_WINNT,
@@ -113,7 +92,8 @@ public:
     WmiService connect(const std::wstring& ns) const;
 
 private:
-    void* locator_ = nullptr;
+    static void release(IWbemLocator* locator);
+    UniqueHandle<IWbemLocator*, &WmiLocator::release> locator_;
 };
 
 }  // namespace plat

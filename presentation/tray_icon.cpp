@@ -18,10 +18,10 @@ plat::FontSpec iconFont() { return plat::FontSpec{L"Segoe UI", 19, win::kFwBold,
 // deselected, memory DC deleted) before the mask and the icon are made, and
 // the only object that outlives the call is the returned icon.
 plat::UniqueIcon makeTempIcon(double t) {
-    plat::ScreenDc screen;
+    const plat::ScreenDc screen = plat::getScreenDc();
     plat::UniqueGdiObject colorImage = plat::createTopDownDib32(screen.get(), kIconSize, kIconSize);
     {
-        plat::MemoryDc memory(screen.get());
+        const plat::MemoryDc memory = plat::createMemoryDc(screen.get());
         plat::SelectedObject bitmapSelection(memory.get(), colorImage.get());
         {
             // iconBackColor is the dark slate for a missing reading too.

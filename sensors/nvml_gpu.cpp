@@ -7,12 +7,9 @@
 #include "base/utf8.h"
 
 plat::ModuleHandle g_nvml = nullptr;
-NvmlInitFn pNvmlInit = nullptr;
-NvmlShutdownFn pNvmlShutdown = nullptr;
-NvmlDeviceGetCountFn pNvmlDeviceGetCount = nullptr;
-NvmlDeviceGetHandleByIndexFn pNvmlDeviceGetHandleByIndex = nullptr;
-NvmlDeviceGetTemperatureFn pNvmlDeviceGetTemperature = nullptr;
-NvmlDeviceGetNameFn pNvmlDeviceGetName = nullptr;
+#define ONDRAVEL_NVML_DEFINE(pointer, type, name, fallback, parameters) type pointer = nullptr;
+ONDRAVEL_NVML_ENTRY_POINTS(ONDRAVEL_NVML_DEFINE)
+#undef ONDRAVEL_NVML_DEFINE
 
 namespace {
 
@@ -37,9 +34,12 @@ plat::ModuleHandle loadNvmlLibrary() {
     return nullptr;
 }
 
+// The export `name`, or `fallback` (if any) when the library lacks it.
 template <typename Fn>
-Fn bind(const char* name) {
-    return reinterpret_cast<Fn>(plat::procAddress(g_nvml, name));
+Fn bind(const char* name, const char* fallback) {
+    void* entry = plat::procAddress(g_nvml, name);
+    if (entry == nullptr && fallback != nullptr) entry = plat::procAddress(g_nvml, fallback);
+    return reinterpret_cast<Fn>(entry);
 }
 
 }  // namespace
@@ -48,13 +48,9 @@ void loadNvml() {
     g_nvml = loadNvmlLibrary();
     if (g_nvml == nullptr) return;
 
-    pNvmlInit = bind<NvmlInitFn>("nvmlInit_v2");
-    if (pNvmlInit == nullptr) pNvmlInit = bind<NvmlInitFn>("nvmlInit");
-    pNvmlShutdown = bind<NvmlShutdownFn>("nvmlShutdown");
-    pNvmlDeviceGetCount = bind<NvmlDeviceGetCountFn>("nvmlDeviceGetCount_v2");
-    pNvmlDeviceGetHandleByIndex = bind<NvmlDeviceGetHandleByIndexFn>("nvmlDeviceGetHandleByIndex_v2");
-    pNvmlDeviceGetTemperature = bind<NvmlDeviceGetTemperatureFn>("nvmlDeviceGetTemperature");
-    pNvmlDeviceGetName = bind<NvmlDeviceGetNameFn>("nvmlDeviceGetName");
+#define ONDRAVEL_NVML_BIND(pointer, type, name, fallback, parameters) pointer = bind<type>(name, fallback);
+    ONDRAVEL_NVML_ENTRY_POINTS(ONDRAVEL_NVML_BIND)
+#undef ONDRAVEL_NVML_BIND
 
     if (pNvmlInit == nullptr || pNvmlDeviceGetCount == nullptr || pNvmlDeviceGetHandleByIndex == nullptr ||
         pNvmlDeviceGetTemperature == nullptr) {
@@ -85,10 +81,7 @@ void shutdownNvml() {
 
 void resetNvmlState() {
     g_nvml = nullptr;
-    pNvmlInit = nullptr;
-    pNvmlShutdown = nullptr;
-    pNvmlDeviceGetCount = nullptr;
-    pNvmlDeviceGetHandleByIndex = nullptr;
-    pNvmlDeviceGetTemperature = nullptr;
-    pNvmlDeviceGetName = nullptr;
+#define ONDRAVEL_NVML_RESET(pointer, type, name, fallback, parameters) pointer = nullptr;
+    ONDRAVEL_NVML_ENTRY_POINTS(ONDRAVEL_NVML_RESET)
+#undef ONDRAVEL_NVML_RESET
 }

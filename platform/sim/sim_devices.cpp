@@ -16,34 +16,21 @@ std::vector<sim::OpenCall> g_openLog;
 std::vector<sim::IoctlCall> g_ioctlLog;
 int g_openHandles = 0;
 
-struct OpenDevice {
-    std::wstring path;  // as the program gave it
-    std::uint64_t generation = 0;
-};
-
 }  // namespace
 
 namespace plat {
 
-DeviceFile::~DeviceFile() {
-    if (handle_ != nullptr) {
-        delete static_cast<OpenDevice*>(handle_);
-        --g_openHandles;
-    }
-}
+struct DeviceObject {
+    std::wstring path;  // as the program gave it
+    std::uint64_t generation = 0;
+};
 
-DeviceFile::DeviceFile(DeviceFile&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-DeviceFile& DeviceFile::operator=(DeviceFile&& other) noexcept {
-    if (this != &other) {
-        DeviceFile old(std::move(*this));
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
+void DeviceFile::close(DeviceObject* device) {
+    delete device;
+    --g_openHandles;
 }
 
 DeviceFile DeviceFile::open(const std::wstring& path, std::uint32_t access) {
-    DeviceFile file;
     auto it = g_devices.find(folded(path));
     bool ok = false;
     if (it != g_devices.end()) {
@@ -55,18 +42,16 @@ DeviceFile DeviceFile::open(const std::wstring& path, std::uint32_t access) {
             ok = true;  // no data access: attributes and queries only
     }
     g_openLog.push_back({path, access, ok});
-    if (ok) {
-        file.handle_ = new OpenDevice{path, sim::detail::machineGeneration()};
-        ++g_openHandles;
-    }
-    return file;
+    if (!ok) return DeviceFile();
+    ++g_openHandles;
+    return DeviceFile(new DeviceObject{path, sim::detail::machineGeneration()});
 }
 
 bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
                        std::uint32_t* returned) const {
     if (returned != nullptr) *returned = 0;
-    if (handle_ == nullptr) return false;
-    const auto* open = static_cast<const OpenDevice*>(handle_);
+    if (!handle_) return false;
+    const DeviceObject* open = handle_.get();
     std::vector<std::uint8_t> input;
     if (in != nullptr && inSize != 0) {
         const auto* bytes = static_cast<const std::uint8_t*>(in);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/sim/sim_gdi_state.h"
 
@@ -52,8 +53,9 @@ plat::DcHandle openDc(DcKind kind, plat::WindowHandle window) {
 }
 
 // Whatever is still selected is let go with the DC.
-void closeDc(plat::DcHandle dc, const char* use) {
+void closeDc(plat::DcHandle dc, DcKind kind, const char* use) {
     DcRecord& record = liveDc(dc, use);
+    if (record.kind != kind) misuse(std::string(use) + " on a DC of another kind");
     for (plat::GdiObject o : {record.font, record.bitmap, record.brush})
         if (o != nullptr) --liveGdiObject(o, use).selections;
     if (record.kind != DcKind::Paint) --g_liveDcs;
@@ -132,30 +134,24 @@ int liveDcCount() { return g_liveDcs; }
 
 namespace plat {
 
-ScreenDc::ScreenDc() : dc_(openDc(DcKind::Screen, nullptr)) {}
-ScreenDc::~ScreenDc() { closeDc(dc_, "ReleaseDC"); }
+ScreenDc getScreenDc() { return ScreenDc(openDc(DcKind::Screen, nullptr)); }
+void releaseScreenDc(DcHandle dc) { closeDc(dc, DcKind::Screen, "ReleaseDC"); }
 
-MemoryDc::MemoryDc(DcHandle) : dc_(openDc(DcKind::Memory, nullptr)) {}
-MemoryDc::~MemoryDc() { closeDc(dc_, "DeleteDC"); }
+MemoryDc createMemoryDc(DcHandle) { return MemoryDc(openDc(DcKind::Memory, nullptr)); }
+void deleteMemoryDc(DcHandle dc) { closeDc(dc, DcKind::Memory, "DeleteDC"); }
 
-PaintDc::PaintDc(WindowHandle window) : window_(window) {
+void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& draw) {
     sim::detail::WindowRecord* record = sim::detail::findWindow(window);
     if (record == nullptr || record->window.destroyed) return;  // BeginPaint fails
     record->currentPaint.emplace();
-    paintStruct_ = &*record->currentPaint;  // identifies this paint at EndPaint
-    dc_ = openDc(DcKind::Paint, window);
-}
-
-PaintDc::~PaintDc() {
-    if (dc_ == nullptr) return;
-    const DcRecord& dc = liveDc(dc_, "EndPaint");
-    sim::detail::WindowRecord* record = sim::detail::findWindow(window_);
-    if (record != nullptr && record->currentPaint && &*record->currentPaint == paintStruct_) {
-        record->currentPaint->fontRestored = dc.font == sim::detail::stockObjects().font;
-        record->lastPaint = std::move(record->currentPaint);
-        record->currentPaint.reset();
-    }
-    closeDc(dc_, "EndPaint");
+    const DcHandle dc = openDc(DcKind::Paint, window);
+    draw(dc);
+    const bool fontRestored = liveDc(dc, "EndPaint").font == sim::detail::stockObjects().font;
+    closeDc(dc, DcKind::Paint, "EndPaint");
+    record = sim::detail::findWindow(window);  // the drawing may have reset the machine
+    if (record == nullptr || !record->currentPaint) return;
+    record->currentPaint->fontRestored = fontRestored;
+    record->lastPaint = std::exchange(record->currentPaint, std::nullopt);
 }
 
 SelectedObject::SelectedObject(DcHandle dc, GdiObject object) : dc_(dc), previous_(selectObject(dc, object)) {}

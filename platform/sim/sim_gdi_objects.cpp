@@ -42,15 +42,6 @@ std::unique_ptr<GdiRecord> recordOf(GdiKind kind) {
     return record;
 }
 
-void deleteObject(plat::GdiObject object) {
-    GdiRecord& record = sim::detail::liveGdiObject(object, "DeleteObject");
-    if (record.stock) return;  // DeleteObject ignores stock objects
-    if (record.selections > 0) sim::detail::misuse("DeleteObject on an object still selected into a DC");
-    if (record.windowOwned) sim::detail::misuse("DeleteObject on a region a window owns");
-    --counterOf(record.kind);
-    g_objects.erase(object);
-}
-
 }  // namespace
 
 namespace sim::detail {
@@ -109,10 +100,13 @@ BitmapContents bitmapContents(plat::GdiObject bitmap, const char* use) {
 
 namespace plat {
 
-void UniqueGdiObject::reset(GdiObject object) {
-    const GdiObject old = object_;
-    object_ = object;
-    if (old != nullptr && old != object) deleteObject(old);
+void deleteGdiObject(GdiObject object) {
+    GdiRecord& record = sim::detail::liveGdiObject(object, "DeleteObject");
+    if (record.stock) return;  // DeleteObject ignores stock objects
+    if (record.selections > 0) sim::detail::misuse("DeleteObject on an object still selected into a DC");
+    if (record.windowOwned) sim::detail::misuse("DeleteObject on a region a window owns");
+    --counterOf(record.kind);
+    g_objects.erase(object);
 }
 
 UniqueGdiObject createTopDownDib32(DcHandle, std::int32_t width, std::int32_t height, std::uint32_t** bits) {

@@ -24,10 +24,8 @@ constexpr std::int32_t kAppIconSize = 32;
 
 namespace plat {
 
-void UniqueIcon::reset(IconHandle icon) {
-    const IconHandle old = std::exchange(icon_, icon);
-    if (old == nullptr || old == icon) return;
-    auto it = g_icons.find(old);
+void destroyIcon(IconHandle icon) {
+    auto it = g_icons.find(icon);
     if (it == g_icons.end()) sim::detail::misuse("DestroyIcon on an icon already destroyed or never made");
     if (it->second->shared) sim::detail::misuse("DestroyIcon on a shared icon");
     g_icons.erase(it);

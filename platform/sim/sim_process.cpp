@@ -1,7 +1,5 @@
 // Named mutexes and the executable's path. Kernel object names are
 // case-sensitive, so mutex names are compared exactly.
-#include <utility>
-
 #include "platform/process.h"
 #include "platform/sim/sim_state.h"
 
@@ -20,43 +18,31 @@ std::map<std::wstring, MutexRecord> g_mutexes;
 std::uint64_t g_nextMutexId = 1;
 std::wstring g_executablePath = kDefaultExecutablePath;
 
-struct MutexHandle {
-    std::wstring name;
-    std::uint64_t id = 0;
-};
-
-MutexRecord* recordOf(const MutexHandle* handle) {
-    auto it = g_mutexes.find(handle->name);
-    if (it == g_mutexes.end() || it->second.id != handle->id) return nullptr;
-    return &it->second;
-}
-
 }  // namespace
 
 namespace plat {
 
-NamedMutex::~NamedMutex() {
-    auto* handle = static_cast<MutexHandle*>(std::exchange(handle_, nullptr));
-    if (handle == nullptr) return;
-    if (MutexRecord* record = recordOf(handle)) {
+struct MutexObject {
+    std::wstring name;
+    std::uint64_t id = 0;
+
+    // Null once the mutex this handle was opened on is gone.
+    MutexRecord* record() const {
+        auto it = g_mutexes.find(name);
+        return it == g_mutexes.end() || it->second.id != id ? nullptr : &it->second;
+    }
+};
+
+void NamedMutex::close(MutexObject* mutex) {
+    if (MutexRecord* record = mutex->record()) {
         // Our last handle closing ends our claim; the object itself lives on
         // while another process holds it.
         if (--record->ourHandles == 0) {
             record->ownedByUs = false;
-            if (!record->heldElsewhere) g_mutexes.erase(handle->name);
+            if (!record->heldElsewhere) g_mutexes.erase(mutex->name);
         }
     }
-    delete handle;
-}
-
-NamedMutex::NamedMutex(NamedMutex&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
-    if (this != &other) {
-        NamedMutex old(std::move(*this));
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
+    delete mutex;
 }
 
 NamedMutex NamedMutex::create(const std::wstring& name, bool& alreadyExisted) {
@@ -68,14 +54,12 @@ NamedMutex NamedMutex::create(const std::wstring& name, bool& alreadyExisted) {
         record.ownedByUs = true;  // initial ownership is granted only to the creator
     }
     ++record.ourHandles;
-    NamedMutex mutex;
-    mutex.handle_ = new MutexHandle{name, record.id};
-    return mutex;
+    return NamedMutex(new MutexObject{name, record.id});
 }
 
 void NamedMutex::release() {
-    if (handle_ == nullptr) return;
-    if (MutexRecord* record = recordOf(static_cast<MutexHandle*>(handle_))) record->ownedByUs = false;
+    if (!handle_) return;
+    if (MutexRecord* record = handle_.get()->record()) record->ownedByUs = false;
 }
 
 std::wstring executablePath() { return g_executablePath; }

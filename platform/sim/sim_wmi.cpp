@@ -36,25 +36,30 @@ struct Counted {
     Counted(const Counted&) = delete;
     Counted& operator=(const Counted&) = delete;
 };
-struct SimLocator : Counted {};
-struct SimService : Counted {
+
+}  // namespace
+
+// The simulated machine's objects behind the WMI holders.
+struct IWbemLocator : Counted {};
+struct IWbemServices : Counted {
     std::wstring ns;
     std::uint64_t generation = 0;
 };
-struct SimEnumerator : Counted {
+struct IEnumWbemClassObject : Counted {
     std::vector<sim::WmiObjectData> objects;
     std::size_t index = 0;
     int timeOutAt = -1;
 };
-struct SimObject : Counted {
+struct IWbemClassObject : Counted {
     sim::WmiObjectData data;
 };
 
-const sim::WmiValue* property(void* object, const wchar_t* name) {
+namespace {
+
+const sim::WmiValue* property(const IWbemClassObject* object, const wchar_t* name) {
     if (object == nullptr || name == nullptr) return nullptr;
-    const auto& data = static_cast<SimObject*>(object)->data;
-    auto it = data.find(name);
-    return it == data.end() ? nullptr : &it->second;
+    auto it = object->data.find(name);
+    return it == object->data.end() ? nullptr : &it->second;
 }
 
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -91,11 +96,6 @@ bool int32FromDouble(double value, std::int32_t& out) {
     return true;
 }
 
-template <class T>
-T* take(void*& slot) {
-    return static_cast<T*>(std::exchange(slot, nullptr));
-}
-
 }  // namespace
 
 namespace plat {
@@ -104,20 +104,10 @@ long comInitialize() { return g_comInitResult; }
 void comInitializeSecurity() { g_comSecurity = true; }
 
 // ---- WmiObject ----
-WmiObject::~WmiObject() { reset(); }
-WmiObject::WmiObject(WmiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-WmiObject& WmiObject::operator=(WmiObject&& other) noexcept {
-    if (this != &other) adopt(std::exchange(other.object_, nullptr));
-    return *this;
-}
-void WmiObject::reset() { delete take<SimObject>(object_); }
-void WmiObject::adopt(void* object) {
-    reset();
-    object_ = object;
-}
+void WmiObject::release(IWbemClassObject* object) { delete object; }
 
 bool WmiObject::getString(const wchar_t* name, std::wstring& out) const {
-    const sim::WmiValue* value = property(object_, name);
+    const sim::WmiValue* value = property(object_.get(), name);
     if (value == nullptr) return false;
     const auto* text = std::get_if<std::wstring>(value);
     if (text == nullptr) return false;
@@ -126,7 +116,7 @@ bool WmiObject::getString(const wchar_t* name, std::wstring& out) const {
 }
 
 bool WmiObject::getInt32(const wchar_t* name, std::int32_t& out) const {
-    const sim::WmiValue* value = property(object_, name);
+    const sim::WmiValue* value = property(object_.get(), name);
     if (value == nullptr) return false;
     const auto* number = std::get_if<std::int32_t>(value);
     if (number == nullptr) return false;
@@ -135,7 +125,7 @@ bool WmiObject::getInt32(const wchar_t* name, std::int32_t& out) const {
 }
 
 bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const {
-    const sim::WmiValue* value = property(object_, name);
+    const sim::WmiValue* value = property(object_.get(), name);
     if (value == nullptr) return false;
     if (const auto* v = std::get_if<std::int32_t>(value)) {
         out = *v;
@@ -159,53 +149,30 @@ bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const 
 }
 
 // ---- WmiEnumerator ----
-WmiEnumerator::~WmiEnumerator() { reset(); }
-WmiEnumerator::WmiEnumerator(WmiEnumerator&& other) noexcept
-    : enumerator_(std::exchange(other.enumerator_, nullptr)) {}
-WmiEnumerator& WmiEnumerator::operator=(WmiEnumerator&& other) noexcept {
-    if (this != &other) adopt(std::exchange(other.enumerator_, nullptr));
-    return *this;
-}
-void WmiEnumerator::reset() { delete take<SimEnumerator>(enumerator_); }
-void WmiEnumerator::adopt(void* enumerator) {
-    reset();
-    enumerator_ = enumerator;
-}
+void WmiEnumerator::release(IEnumWbemClassObject* enumerator) { delete enumerator; }
 
 bool WmiEnumerator::next(std::uint32_t timeoutMs, WmiObject& out) const {
-    out.reset();
-    if (enumerator_ == nullptr) return false;
+    out.object_.reset();
+    IEnumWbemClassObject* e = enumerator_.get();
+    if (e == nullptr) return false;
     g_nextTimeouts.push_back(timeoutMs);
-    auto* e = static_cast<SimEnumerator*>(enumerator_);
     if (e->index >= e->objects.size()) return false;
     if (static_cast<std::size_t>(e->timeOutAt) == e->index && e->timeOutAt >= 0) {
         // The object is late, not lost: a later call would still get it.
         e->timeOutAt = -1;
         return false;
     }
-    auto* object = new SimObject;
-    object->data = e->objects[e->index++];
-    out.adopt(object);
+    out.object_.reset(new IWbemClassObject{{}, e->objects[e->index++]});
     return true;
 }
 
 // ---- WmiService ----
-WmiService::~WmiService() { reset(); }
-WmiService::WmiService(WmiService&& other) noexcept : service_(std::exchange(other.service_, nullptr)) {}
-WmiService& WmiService::operator=(WmiService&& other) noexcept {
-    if (this != &other) adopt(std::exchange(other.service_, nullptr));
-    return *this;
-}
-void WmiService::reset() { delete take<SimService>(service_); }
-void WmiService::adopt(void* service) {
-    reset();
-    service_ = service;
-}
+void WmiService::release(IWbemServices* service) { delete service; }
 
 long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& out) const {
-    out.reset();
-    if (service_ == nullptr) return kEFail;
-    const auto* service = static_cast<const SimService*>(service_);
+    out.enumerator_.reset();
+    const IWbemServices* service = service_.get();
+    if (service == nullptr) return kEFail;
     g_queryLog.push_back({service->ns, wql, flags});
     if (service->generation != sim::detail::machineGeneration()) return kEFail;
     auto ns = g_namespaces.find(service->ns);
@@ -215,40 +182,26 @@ long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& o
     const sim::WmiQueryAnswer& answer = query->second;
     if (failed(answer.hr)) return answer.hr;
     if (answer.nullEnumerator) return answer.hr;
-    auto* e = new SimEnumerator;
-    e->objects = answer.objects;
-    e->timeOutAt = answer.timeOutAt;
-    out.adopt(e);
+    out.enumerator_.reset(new IEnumWbemClassObject{{}, answer.objects, 0, answer.timeOutAt});
     return answer.hr;
 }
 
 // ---- WmiLocator ----
-WmiLocator::~WmiLocator() { delete take<SimLocator>(locator_); }
-WmiLocator::WmiLocator(WmiLocator&& other) noexcept : locator_(std::exchange(other.locator_, nullptr)) {}
-WmiLocator& WmiLocator::operator=(WmiLocator&& other) noexcept {
-    if (this != &other) {
-        delete take<SimLocator>(locator_);
-        locator_ = std::exchange(other.locator_, nullptr);
-    }
-    return *this;
-}
+void WmiLocator::release(IWbemLocator* locator) { delete locator; }
 
 WmiLocator WmiLocator::create() {
     WmiLocator locator;
-    if (!g_locatorFails) locator.locator_ = new SimLocator;
+    if (!g_locatorFails) locator.locator_.reset(new IWbemLocator);
     return locator;
 }
 
 WmiService WmiLocator::connect(const std::wstring& ns) const {
     WmiService service;
-    if (locator_ == nullptr) return service;
+    if (!locator_) return service;
     g_connectLog.push_back(ns);
     auto it = g_namespaces.find(ns);
     if (it == g_namespaces.end() || it->second.connectFails) return service;
-    auto* s = new SimService;
-    s->ns = ns;
-    s->generation = sim::detail::machineGeneration();
-    service.adopt(s);
+    service.service_.reset(new IWbemServices{{}, ns, sim::detail::machineGeneration()});
     return service;
 }
 

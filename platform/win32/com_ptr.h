@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/unique_handle.h"
+
 namespace plat::win32 {
 
 // Holds one reference to a COM interface and releases it.
@@ -55,20 +57,12 @@ private:
     Interface* p_ = nullptr;
 };
 
-// A BSTR freed with SysFreeString. Null when the allocation failed.
-class Bstr {
+// A BSTR copied from `text`, freed with SysFreeString. Null when the
+// allocation failed.
+class Bstr : public UniqueHandle<BSTR, SysFreeString> {
 public:
-    explicit Bstr(const std::wstring& text) : b_(SysAllocString(text.c_str())) {}
-    explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
-    ~Bstr() { SysFreeString(b_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-
-    BSTR get() const { return b_; }
-    explicit operator bool() const { return b_ != nullptr; }
-
-private:
-    BSTR b_ = nullptr;
+    explicit Bstr(const wchar_t* text) : UniqueHandle(SysAllocString(text)) {}
+    explicit Bstr(const std::wstring& text) : Bstr(text.c_str()) {}
 };
 
 // A VARIANT prepared with VariantInit and cleared with VariantClear.

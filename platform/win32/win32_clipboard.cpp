@@ -5,13 +5,14 @@
 
 #include <cstdint>
 #include <cstring>
-#include <memory>
+
+#include "platform/unique_handle.h"
 
 namespace plat {
 namespace {
 
 // A global block of ours until the clipboard takes it over.
-using OwnedBlock = std::unique_ptr<void, decltype(&GlobalFree)>;
+using OwnedBlock = UniqueHandle<HGLOBAL, GlobalFree>;
 
 // A movable global block holding the text, always ending in a zero. Null
 // when it cannot be made.
@@ -20,7 +21,7 @@ OwnedBlock makeTextBlock(const wchar_t* text, std::size_t count) {
     const bool terminated = count > 0 && text && text[count - 1] == L'\0';
     const std::size_t copied = text ? count : 0;
     const std::size_t units = copied + (terminated ? 0 : 1);
-    OwnedBlock block(nullptr, &GlobalFree);
+    OwnedBlock block;
     if (units > SIZE_MAX / sizeof(wchar_t)) return block;
     block.reset(GlobalAlloc(GMEM_MOVEABLE, units * sizeof(wchar_t)));
     auto* target = block ? static_cast<wchar_t*>(GlobalLock(block.get())) : nullptr;

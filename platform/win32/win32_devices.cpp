@@ -4,36 +4,21 @@
 #include <windows.h>
 
 #include <climits>
-#include <utility>
 
 namespace plat {
 
-DeviceFile::~DeviceFile() {
-    if (handle_) CloseHandle(handle_);
-}
-
-DeviceFile::DeviceFile(DeviceFile&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-DeviceFile& DeviceFile::operator=(DeviceFile&& other) noexcept {
-    if (this != &other) {
-        if (handle_) CloseHandle(handle_);
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
+void DeviceFile::close(DeviceObject* device) { CloseHandle(device); }
 
 DeviceFile DeviceFile::open(const std::wstring& path, std::uint32_t access) {
-    DeviceFile file;
-    HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                           nullptr);
-    if (h != INVALID_HANDLE_VALUE) file.handle_ = h;
-    return file;
+    const HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 0, nullptr);
+    return DeviceFile(h != INVALID_HANDLE_VALUE ? static_cast<DeviceObject*>(h) : nullptr);
 }
 
 bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
                        std::uint32_t* returned) const {
     DWORD written = 0;
-    const BOOL ok = handle_ && DeviceIoControl(handle_, code, const_cast<void*>(in), inSize, out, outSize,
+    const BOOL ok = handle_ && DeviceIoControl(handle_.get(), code, const_cast<void*>(in), inSize, out, outSize,
                                                &written, nullptr);
     // A driver cannot report more than the buffer it was given; never pass on
     // a count that would lead a caller past its buffer.

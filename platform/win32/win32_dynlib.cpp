@@ -8,6 +8,8 @@
 
 #include <vector>
 
+#include "platform/unique_handle.h"
+
 namespace plat {
 namespace {
 
@@ -17,9 +19,9 @@ ModuleHandle fromModule(HMODULE module) { return reinterpret_cast<ModuleHandle>(
 bool knownFolder(const KNOWNFOLDERID& id, std::wstring& out) {
     PWSTR path = nullptr;
     const HRESULT hr = SHGetKnownFolderPath(id, 0, nullptr, &path);
+    const UniqueHandle<PWSTR, CoTaskMemFree> owned(path);  // to be freed even when the call failed
     const bool ok = SUCCEEDED(hr) && path;
     if (ok) out = path;
-    CoTaskMemFree(path);  // to be freed even when the call failed
     return ok;
 }
 

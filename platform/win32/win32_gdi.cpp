@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 namespace plat {
@@ -14,6 +13,7 @@ HDC asDc(DcHandle dc) { return reinterpret_cast<HDC>(dc); }
 HGDIOBJ asObject(GdiObject object) { return reinterpret_cast<HGDIOBJ>(object); }
 HWND asWindow(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 GdiObject fromObject(HGDIOBJ object) { return reinterpret_cast<GdiObject>(object); }
+DcHandle fromDc(HDC dc) { return reinterpret_cast<DcHandle>(dc); }
 
 RECT toRect(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
@@ -23,46 +23,26 @@ const HGDIOBJ kSelectFailed = reinterpret_cast<HGDIOBJ>(static_cast<LONG_PTR>(-1
 
 }  // namespace
 
-void UniqueGdiObject::reset(GdiObject object) {
-    const GdiObject old = object_;
-    object_ = object;
-    if (old && old != object) DeleteObject(asObject(old));
-}
+void deleteGdiObject(GdiObject object) { DeleteObject(asObject(object)); }
+void destroyIcon(IconHandle icon) { DestroyIcon(reinterpret_cast<HICON>(icon)); }
+void releaseScreenDc(DcHandle dc) { ReleaseDC(nullptr, asDc(dc)); }
+void deleteMemoryDc(DcHandle dc) { DeleteDC(asDc(dc)); }
 
-void UniqueIcon::reset(IconHandle icon) {
-    const IconHandle old = icon_;
-    icon_ = icon;
-    if (old && old != icon) DestroyIcon(reinterpret_cast<HICON>(old));
-}
+ScreenDc getScreenDc() { return ScreenDc(fromDc(GetDC(nullptr))); }
+MemoryDc createMemoryDc(DcHandle compatibleWith) { return MemoryDc(fromDc(CreateCompatibleDC(asDc(compatibleWith)))); }
 
-ScreenDc::ScreenDc() : dc_(reinterpret_cast<DcHandle>(GetDC(nullptr))) {}
-ScreenDc::~ScreenDc() {
-    if (dc_) ReleaseDC(nullptr, asDc(dc_));
-}
-
-MemoryDc::MemoryDc(DcHandle compatibleWith)
-    : dc_(reinterpret_cast<DcHandle>(CreateCompatibleDC(asDc(compatibleWith)))) {}
-MemoryDc::~MemoryDc() {
-    if (dc_) DeleteDC(asDc(dc_));
-}
-
-PaintDc::PaintDc(WindowHandle window) : window_(window) {
-    auto* ps = new (std::nothrow) PAINTSTRUCT{};
-    if (!ps) {
-        // Without a PAINTSTRUCT nothing can be drawn; validate the window so
-        // that it is not sent WM_PAINT again and again.
-        ValidateRect(asWindow(window), nullptr);
-        return;
-    }
-    paintStruct_ = ps;
-    dc_ = reinterpret_cast<DcHandle>(BeginPaint(asWindow(window), ps));
-}
-
-PaintDc::~PaintDc() {
-    auto* ps = static_cast<PAINTSTRUCT*>(paintStruct_);
-    if (!ps) return;
-    if (dc_) EndPaint(asWindow(window_), ps);
-    delete ps;
+void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& draw) {
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(asWindow(window), &paint);
+    if (!dc) return;
+    // Ended however the drawing ends: an exception is caught only at the
+    // window procedure, and an unmatched BeginPaint would keep the caret hidden.
+    struct EndAtExit {
+        HWND window;
+        PAINTSTRUCT* paint;
+        ~EndAtExit() { EndPaint(window, paint); }
+    } const end{asWindow(window), &paint};
+    draw(fromDc(dc));
 }
 
 SelectedObject::SelectedObject(DcHandle dc, GdiObject object) : dc_(dc) {

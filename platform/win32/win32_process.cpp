@@ -3,38 +3,23 @@
 
 #include <windows.h>
 
-#include <utility>
 #include <vector>
 
 namespace plat {
 
-NamedMutex::~NamedMutex() {
-    if (handle_) CloseHandle(handle_);
-}
-
-NamedMutex::NamedMutex(NamedMutex&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-NamedMutex& NamedMutex::operator=(NamedMutex&& other) noexcept {
-    if (this != &other) {
-        if (handle_) CloseHandle(handle_);
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
+void NamedMutex::close(MutexObject* mutex) { CloseHandle(mutex); }
 
 NamedMutex NamedMutex::create(const std::wstring& name, bool& alreadyExisted) {
-    NamedMutex mutex;
-    HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
+    const HANDLE h = CreateMutexW(nullptr, TRUE, name.c_str());
     const DWORD error = GetLastError();  // read at once: nothing may overwrite it
     // Access denied means the mutex exists but was made with rights we lack
     // (another copy of another account or integrity level): a copy runs.
     alreadyExisted = (h != nullptr && error == ERROR_ALREADY_EXISTS) || (h == nullptr && error == ERROR_ACCESS_DENIED);
-    mutex.handle_ = h;
-    return mutex;
+    return NamedMutex(static_cast<MutexObject*>(h));
 }
 
 void NamedMutex::release() {
-    if (handle_) ReleaseMutex(handle_);
+    if (handle_) ReleaseMutex(handle_.get());
 }
 
 std::wstring executablePath() {

@@ -6,9 +6,9 @@
 #include <oleauto.h>
 #include <taskschd.h>
 
-#include <memory>
 #include <vector>
 
+#include "platform/unique_handle.h"
 #include "platform/win32/com_ptr.h"
 
 // Some editions of the SDK headers (MinGW-w64's) leave out the logon
@@ -79,7 +79,7 @@ bool withRootFolder(Work&& work) {
 std::wstring currentUserAccount() {
     HANDLE rawToken = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return {};
-    const std::unique_ptr<void, decltype(&CloseHandle)> token(rawToken, &CloseHandle);
+    const UniqueHandle<HANDLE, CloseHandle> token(rawToken);
     DWORD size = 0;
     GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<BYTE> tokenUser(size, 0);

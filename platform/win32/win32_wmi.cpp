@@ -7,7 +7,6 @@
 #include <wbemcli.h>
 
 #include <cwchar>
-#include <utility>
 
 #include "platform/win32/com_ptr.h"
 
@@ -17,22 +16,10 @@ namespace {
 using win32::Bstr;
 using win32::Variant;
 
-template <class Interface>
-void releaseAs(void*& p) {
-    if (void* old = std::exchange(p, nullptr)) static_cast<Interface*>(old)->Release();
-}
-
-template <class Interface>
-void moveAs(void*& to, void*& from) {
-    if (&to == &from) return;
-    releaseAs<Interface>(to);
-    to = std::exchange(from, nullptr);
-}
-
 // Get(name) into `value`; true when the call returned S_OK.
-bool getProperty(void* object, const wchar_t* name, Variant& value) {
+bool getProperty(IWbemClassObject* object, const wchar_t* name, Variant& value) {
     if (!object || !name) return false;
-    return static_cast<IWbemClassObject*>(object)->Get(name, 0, value.get(), nullptr, nullptr) == S_OK;
+    return object->Get(name, 0, value.get(), nullptr, nullptr) == S_OK;
 }
 
 }  // namespace
@@ -46,21 +33,11 @@ void comInitializeSecurity() {
 
 // ---- WmiObject ---------------------------------------------------------------
 
-WmiObject::~WmiObject() { reset(); }
-WmiObject::WmiObject(WmiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-WmiObject& WmiObject::operator=(WmiObject&& other) noexcept {
-    moveAs<IWbemClassObject>(object_, other.object_);
-    return *this;
-}
-void WmiObject::reset() { releaseAs<IWbemClassObject>(object_); }
-void WmiObject::adopt(void* object) {
-    reset();
-    object_ = object;
-}
+void WmiObject::release(IWbemClassObject* object) { object->Release(); }
 
 bool WmiObject::getString(const wchar_t* name, std::wstring& out) const {
     Variant value;
-    if (!getProperty(object_, name, value) || value.value().vt != VT_BSTR) return false;
+    if (!getProperty(object_.get(), name, value) || value.value().vt != VT_BSTR) return false;
     const BSTR text = value.value().bstrVal;
     // A null BSTR is the empty string; otherwise stop at the first NUL but
     // never read past the string's own length.
@@ -71,14 +48,14 @@ bool WmiObject::getString(const wchar_t* name, std::wstring& out) const {
 
 bool WmiObject::getInt32(const wchar_t* name, std::int32_t& out) const {
     Variant value;
-    if (!getProperty(object_, name, value) || value.value().vt != VT_I4) return false;
+    if (!getProperty(object_.get(), name, value) || value.value().vt != VT_I4) return false;
     out = value.value().lVal;
     return true;
 }
 
 bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const {
     Variant value;
-    if (!getProperty(object_, name, value)) return false;
+    if (!getProperty(object_.get(), name, value)) return false;
     if (VariantChangeType(value.get(), value.get(), 0, VT_I4) != S_OK) return false;
     out = value.value().lVal;
     return true;
@@ -86,74 +63,46 @@ bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const 
 
 // ---- WmiEnumerator -----------------------------------------------------------
 
-WmiEnumerator::~WmiEnumerator() { reset(); }
-WmiEnumerator::WmiEnumerator(WmiEnumerator&& other) noexcept
-    : enumerator_(std::exchange(other.enumerator_, nullptr)) {}
-WmiEnumerator& WmiEnumerator::operator=(WmiEnumerator&& other) noexcept {
-    moveAs<IEnumWbemClassObject>(enumerator_, other.enumerator_);
-    return *this;
-}
-void WmiEnumerator::reset() { releaseAs<IEnumWbemClassObject>(enumerator_); }
-void WmiEnumerator::adopt(void* enumerator) {
-    reset();
-    enumerator_ = enumerator;
-}
+void WmiEnumerator::release(IEnumWbemClassObject* enumerator) { enumerator->Release(); }
 
 bool WmiEnumerator::next(std::uint32_t timeoutMs, WmiObject& out) const {
-    out.reset();
+    out.object_.reset();
     if (!enumerator_) return false;
     win32::ComPtr<IWbemClassObject> object;
     ULONG count = 0;
     // WBEM_INFINITE is 0xFFFFFFFF, which the API takes as the long -1.
-    const HRESULT hr = static_cast<IEnumWbemClassObject*>(enumerator_)->Next(static_cast<long>(timeoutMs), 1,
-                                                                              object.put(), &count);
+    const HRESULT hr = enumerator_.get()->Next(static_cast<long>(timeoutMs), 1, object.put(), &count);
     if (hr != S_OK || count != 1 || !object) return false;
-    out.adopt(object.release());
+    out.object_.reset(object.release());
     return true;
 }
 
 // ---- WmiService --------------------------------------------------------------
 
-WmiService::~WmiService() { reset(); }
-WmiService::WmiService(WmiService&& other) noexcept : service_(std::exchange(other.service_, nullptr)) {}
-WmiService& WmiService::operator=(WmiService&& other) noexcept {
-    moveAs<IWbemServices>(service_, other.service_);
-    return *this;
-}
-void WmiService::reset() { releaseAs<IWbemServices>(service_); }
-void WmiService::adopt(void* service) {
-    reset();
-    service_ = service;
-}
+void WmiService::release(IWbemServices* service) { service->Release(); }
 
 long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& out) const {
-    out.reset();
+    out.enumerator_.reset();
     if (!service_) return E_POINTER;
     const Bstr language(L"WQL");
     const Bstr query(wql);
     if (!language || !query) return E_OUTOFMEMORY;
     win32::ComPtr<IEnumWbemClassObject> enumerator;
-    const HRESULT hr = static_cast<IWbemServices*>(service_)->ExecQuery(language.get(), query.get(), flags, nullptr,
-                                                                         enumerator.put());
-    if (SUCCEEDED(hr)) out.adopt(enumerator.release());
+    const HRESULT hr = service_.get()->ExecQuery(language.get(), query.get(), flags, nullptr, enumerator.put());
+    if (SUCCEEDED(hr)) out.enumerator_.reset(enumerator.release());
     return hr;
 }
 
 // ---- WmiLocator --------------------------------------------------------------
 
-WmiLocator::~WmiLocator() { releaseAs<IWbemLocator>(locator_); }
-WmiLocator::WmiLocator(WmiLocator&& other) noexcept : locator_(std::exchange(other.locator_, nullptr)) {}
-WmiLocator& WmiLocator::operator=(WmiLocator&& other) noexcept {
-    moveAs<IWbemLocator>(locator_, other.locator_);
-    return *this;
-}
+void WmiLocator::release(IWbemLocator* locator) { locator->Release(); }
 
 WmiLocator WmiLocator::create() {
     WmiLocator locator;
     win32::ComPtr<IWbemLocator> created;
     if (SUCCEEDED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                    created.putVoid()))) {
-        locator.locator_ = created.release();
+        locator.locator_.reset(created.release());
     }
     return locator;
 }
@@ -164,12 +113,12 @@ WmiService WmiLocator::connect(const std::wstring& ns) const {
     const Bstr path(ns);
     if (!path) return service;
     win32::ComPtr<IWbemServices> connected;
-    const HRESULT hr = static_cast<IWbemLocator*>(locator_)->ConnectServer(path.get(), nullptr, nullptr, nullptr, 0,
-                                                                           nullptr, nullptr, connected.put());
+    const HRESULT hr =
+        locator_.get()->ConnectServer(path.get(), nullptr, nullptr, nullptr, 0, nullptr, nullptr, connected.put());
     if (FAILED(hr) || !connected) return service;
     CoSetProxyBlanket(connected.get(), RPC_C_AUTHN_WINNT, RPC_C_AUTHZ_NONE, nullptr, RPC_C_AUTHN_LEVEL_CALL,
                       RPC_C_IMP_LEVEL_IMPERSONATE, nullptr, EOAC_NONE);
-    service.adopt(connected.release());
+    service.service_.reset(connected.release());
     return service;
 }
 

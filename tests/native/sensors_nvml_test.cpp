@@ -68,7 +68,9 @@ void* entry(Fn fn) {
     return reinterpret_cast<void*>(fn);
 }
 
-// The full library, less the names in `missing`.
+// The full library, less the names in `missing`. The first versions of the
+// count and handle calls are there too, and must never stand in for the
+// second ones: only the init call has a fallback.
 sim::Library nvmlLibrary(const std::set<std::string>& missing = {}) {
     sim::Library library;
     library.exports = {
@@ -76,7 +78,9 @@ sim::Library nvmlLibrary(const std::set<std::string>& missing = {}) {
         {"nvmlInit", entry(fakeInitPlain)},
         {"nvmlShutdown", entry(fakeShutdown)},
         {"nvmlDeviceGetCount_v2", entry(fakeGetCount)},
+        {"nvmlDeviceGetCount", entry(fakeGetCount)},
         {"nvmlDeviceGetHandleByIndex_v2", entry(fakeGetHandle)},
+        {"nvmlDeviceGetHandleByIndex", entry(fakeGetHandle)},
         {"nvmlDeviceGetTemperature", entry(fakeGetTemperature)},
         {"nvmlDeviceGetName", entry(fakeGetName)},
     };

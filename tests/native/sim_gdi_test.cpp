@@ -28,8 +28,8 @@ protected:
 };
 
 TEST_F(SimGdi, FillIntoADibWritesConvertedColoursClippedToTheBitmap) {
-    const plat::ScreenDc screen;
-    const plat::MemoryDc dc(screen.get());
+    const plat::ScreenDc screen = plat::getScreenDc();
+    const plat::MemoryDc dc = plat::createMemoryDc(screen.get());
     std::uint32_t* bits = nullptr;
     const plat::UniqueGdiObject dib = plat::createTopDownDib32(screen.get(), 4, 3, &bits);
     ASSERT_NE(bits, nullptr);
@@ -57,10 +57,10 @@ TEST_F(SimGdi, FillIntoADibWritesConvertedColoursClippedToTheBitmap) {
 }
 
 TEST_F(SimGdi, IconCopiesTheColourBitmapAndItsTexts) {
-    const plat::ScreenDc screen;
+    const plat::ScreenDc screen = plat::getScreenDc();
     plat::UniqueIcon icon;
     {
-        const plat::MemoryDc dc(screen.get());
+        const plat::MemoryDc dc = plat::createMemoryDc(screen.get());
         const plat::UniqueGdiObject color = plat::createTopDownDib32(screen.get(), 2, 2);
         const plat::UniqueGdiObject mask = plat::createMonochromeBitmap(2, 2);
         const plat::UniqueGdiObject brush = plat::createSolidBrush(plat::rgb(255, 0, 0));
@@ -107,19 +107,18 @@ TEST_F(SimGdi, PaintRecordsFillsTextsAndWhetherTheFontWasPutBack) {
 
     for (const bool restore : {true, false}) {
         SCOPED_TRACE(restore);
-        {
-            const plat::PaintDc paint(window);
-            plat::fillRect(paint.get(), plat::Rect{0, 0, 50, 20}, brush.get());
+        plat::paintWindow(window, [&](plat::DcHandle dc) {
+            plat::fillRect(dc, plat::Rect{0, 0, 50, 20}, brush.get());
             if (restore) {
-                const plat::SelectedObject selected(paint.get(), font.get());
-                plat::drawText(paint.get(), L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
+                const plat::SelectedObject selected(dc, font.get());
+                plat::drawText(dc, L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
             } else {
                 // Selected and never put back: its destructor does not run.
                 alignas(plat::SelectedObject) unsigned char storage[sizeof(plat::SelectedObject)];
-                new (storage) plat::SelectedObject(paint.get(), font.get());
-                plat::drawText(paint.get(), L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
+                new (storage) plat::SelectedObject(dc, font.get());
+                plat::drawText(dc, L"GPU", plat::Rect{1, 2, 3, 4}, win::kDtSingleLine);
             }
-        }
+        });
         const sim::PaintRecord* last = sim::lastPaint(window);
         ASSERT_NE(last, nullptr);
         ASSERT_EQ(last->fills.size(), 1u);
@@ -129,6 +128,9 @@ TEST_F(SimGdi, PaintRecordsFillsTextsAndWhetherTheFontWasPutBack) {
         EXPECT_EQ(last->fontRestored, restore);
     }
     plat::destroyWindow(window);
+    bool drawn = false;  // BeginPaint on a destroyed window fails
+    plat::paintWindow(window, [&drawn](plat::DcHandle) { drawn = true; });
+    EXPECT_FALSE(drawn);
 }
 
 TEST_F(SimGdi, RegionGivenToAWindowIsNoLongerTheCallersAndDiesWithTheWindow) {
@@ -155,7 +157,7 @@ TEST_F(SimGdiDeathTest, MisusedObjectsStopTheProgram) {
         "already deleted");
     EXPECT_DEATH(
         {
-            const plat::MemoryDc dc(nullptr);
+            const plat::MemoryDc dc = plat::createMemoryDc(nullptr);
             plat::UniqueGdiObject brush = plat::createSolidBrush(0);
             const plat::GdiObject raw = brush.get();
             brush.reset();
@@ -164,12 +166,15 @@ TEST_F(SimGdiDeathTest, MisusedObjectsStopTheProgram) {
         "FillRect");
     EXPECT_DEATH(
         {
-            const plat::MemoryDc dc(nullptr);
+            const plat::MemoryDc dc = plat::createMemoryDc(nullptr);
             plat::UniqueGdiObject bitmap = plat::createMonochromeBitmap(1, 1);
             const plat::SelectedObject selected(dc.get(), bitmap.get());
             bitmap.reset();
         },
         "still selected");
+    // ReleaseDC on a memory DC leaks it on Windows.
+    EXPECT_DEATH({ const plat::ScreenDc wrong(plat::createMemoryDc(nullptr).release()); },
+                 "ReleaseDC on a DC of another kind");
 }
 
 }  // namespace
