@@ -34,8 +34,17 @@ namespace sim {
 void reset();
 
 // ---- Registry ----------------------------------------------------------
+// Value types, the platform's numbers: a value of any type and size can be
+// planted, as a real registry may hold one.
+constexpr std::uint32_t kRegNone = 0;
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kRegMultiSz = 7;
+constexpr std::uint32_t kRegQword = 11;
 struct RegistryValue {
-    std::uint32_t type = 0;
+    std::uint32_t type = kRegNone;
     std::vector<std::uint8_t> data;
 };
 void createRegistryKey(plat::RegRoot root, const std::wstring& path);
@@ -46,19 +55,15 @@ void setRegistryDword(plat::RegRoot root, const std::wstring& path, const std::w
                       std::uint32_t value);
 // Stores the text and its terminating zero as wchar_t units.
 void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
-                       const std::wstring& text, std::uint32_t type = 1 /* REG_SZ */);
+                       const std::wstring& text, std::uint32_t type = kRegSz);
 void deleteRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name);
 std::optional<RegistryValue> registryValue(plat::RegRoot root, const std::wstring& path,
                                            const std::wstring& name);
+// The value when it is a REG_DWORD of exactly 4 bytes.
 std::optional<std::uint32_t> registryDword(plat::RegRoot root, const std::wstring& path,
                                            const std::wstring& name);
-// The stored text up to its first zero, when the value has a string type.
-std::optional<std::wstring> registryString(plat::RegRoot root, const std::wstring& path,
-                                           const std::wstring& name);
-// Opening the key for writing (open or create with write access) fails with
-// access denied while set.
+// Writing to the key, or deleting from it, fails while set.
 void denyRegistryWrites(plat::RegRoot root, const std::wstring& path, bool deny);
-int openRegistryKeys();  // keys currently open
 
 // ---- Devices -----------------------------------------------------------
 struct IoctlAnswer {

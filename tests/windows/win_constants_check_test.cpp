@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
 
@@ -46,14 +47,10 @@ static_assert(sameAs(win::kDtCenter, DT_CENTER) && sameAs(win::kDtVCenter, DT_VC
               sameAs(win::kMfChecked, MF_CHECKED) && sameAs(win::kMfSeparator, MF_SEPARATOR) &&
               sameAs(win::kTpmRightButton, TPM_RIGHTBUTTON) && sameAs(win::kFwBold, FW_BOLD) &&
               sameAs(win::kDefaultCharset, DEFAULT_CHARSET) && sameAs(win::kColorBtnFace, COLOR_BTNFACE));
-static_assert(sameAs(win::kRegNone, REG_NONE) && sameAs(win::kRegSz, REG_SZ) &&
-              sameAs(win::kRegExpandSz, REG_EXPAND_SZ) && sameAs(win::kRegBinary, REG_BINARY) &&
-              sameAs(win::kRegDword, REG_DWORD) && sameAs(win::kRegMultiSz, REG_MULTI_SZ) &&
-              sameAs(win::kRegQword, REG_QWORD) && sameAs(win::kKeyRead, KEY_READ) &&
-              sameAs(win::kKeyWrite, KEY_WRITE));
-static_assert(sameAs(win::kErrorSuccess, ERROR_SUCCESS) && sameAs(win::kErrorFileNotFound, ERROR_FILE_NOT_FOUND) &&
-              sameAs(win::kErrorAccessDenied, ERROR_ACCESS_DENIED) && sameAs(win::kErrorMoreData, ERROR_MORE_DATA) &&
-              sameAs(win::kErrorAlreadyExists, ERROR_ALREADY_EXISTS));
+static_assert(sameAs(sim::kRegNone, REG_NONE) && sameAs(sim::kRegSz, REG_SZ) &&
+              sameAs(sim::kRegExpandSz, REG_EXPAND_SZ) && sameAs(sim::kRegBinary, REG_BINARY) &&
+              sameAs(sim::kRegDword, REG_DWORD) && sameAs(sim::kRegMultiSz, REG_MULTI_SZ) &&
+              sameAs(sim::kRegQword, REG_QWORD));
 static_assert(sameAs(win::kGenericRead, GENERIC_READ) && sameAs(win::kGenericWrite, GENERIC_WRITE) &&
               sameAs(win::kIoctlDiskGetLengthInfo, IOCTL_DISK_GET_LENGTH_INFO));
 static_assert(sameAs(win::kSOk, S_OK) && sameAs(win::kSFalse, S_FALSE) &&
