@@ -91,7 +91,7 @@ void openDialog(int mode, const std::wstring& title) {
     // so the window never shows up empty.
     g_dialog = plat::createWindow(spec);
     if (g_dialog)
-        plat::showWindow(g_dialog, win::kSwShow);
+        plat::setWindowVisible(g_dialog, true);
 }
 
 void fillDialog() {

@@ -50,7 +50,7 @@ plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {
         return nullptr;
     // Rounded top corners: the region reaches far below the tallest widget.
     plat::setWindowRegion(widget, plat::createRoundRectRegion(0, 0, 177, 200, 14, 14), true);
-    plat::showWindow(widget, g_showWidget ? win::kSwShow : win::kSwHide);
+    plat::setWindowVisible(widget, g_showWidget);
     return widget;
 }
 

@@ -28,9 +28,7 @@ void fitAndRepaintWidget(std::size_t lineCount) {
     // An unreadable rectangle stays empty and so gets the wanted size.
     plat::Rect current;
     plat::getWindowRect(g_widget, current);
-    if (current.height() != wantedHeight) {
-        plat::setWindowPos(g_widget, 0, 0, 0, kWidgetWidth, wantedHeight, win::kSwpNoZOrder | win::kSwpNoMove);
-    }
+    if (current.height() != wantedHeight) plat::resizeWindow(g_widget, kWidgetWidth, wantedHeight);
     plat::invalidateWindow(g_widget, true);
 }
 

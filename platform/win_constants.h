@@ -41,27 +41,10 @@ constexpr std::uint32_t kEsReadOnly = 0x0800u;
 constexpr std::uint32_t kCsDblClks = 0x0008u;
 constexpr std::int32_t kCwUseDefault = static_cast<std::int32_t>(0x80000000u);
 
-// ShowWindow commands.
-constexpr int kSwHide = 0;
-constexpr int kSwShow = 5;
-
-// SetWindowPos.
-constexpr std::uint32_t kSwpNoSize = 0x0001;
-constexpr std::uint32_t kSwpNoMove = 0x0002;
-constexpr std::uint32_t kSwpNoZOrder = 0x0004;
-constexpr std::intptr_t kHwndTopmost = -1;
-constexpr std::intptr_t kHwndNoTopmost = -2;
-
 // DrawText.
 constexpr std::uint32_t kDtCenter = 0x0001;
 constexpr std::uint32_t kDtVCenter = 0x0004;
 constexpr std::uint32_t kDtSingleLine = 0x0020;
-
-// Menus.
-constexpr std::uint32_t kMfString = 0x0000;
-constexpr std::uint32_t kMfChecked = 0x0008;
-constexpr std::uint32_t kMfSeparator = 0x0800;
-constexpr std::uint32_t kTpmRightButton = 0x0002;
 
 // Fonts.
 constexpr int kFwBold = 700;

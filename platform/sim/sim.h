@@ -188,8 +188,8 @@ struct Window {
     bool destroyed = false;
     bool foreground = false;
     int invalidations = 0;
-    int resizes = 0;  // SetWindowPos calls that changed the size
-    int setWindowPosCalls = 0;
+    int resizes = 0;      // resizeWindow calls that changed the size
+    int resizeCalls = 0;  // all resizeWindow calls
     bool hasRegion = false;
     plat::Rect regionRect;
     std::int32_t regionEllipseWidth = 0;
@@ -214,13 +214,14 @@ bool quitPosted();
 int quitCode();
 
 struct MenuItem {
-    std::uint32_t flags = 0;
-    std::uintptr_t id = 0;
+    std::uintptr_t id = 0;  // 0 for a separator
     std::wstring text;
+    bool checked = false;
+    bool separator = false;
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 struct TrackedMenu {
     std::vector<MenuItem> items;
-    std::uint32_t flags = 0;
     plat::Point at;
     plat::WindowHandle owner = nullptr;
     bool ownerWasForeground = false;

@@ -39,13 +39,8 @@ static_assert(sameAs(win::kWsPopup, WS_POPUP) && sameAs(win::kWsChild, WS_CHILD)
               sameAs(win::kWsExClientEdge, WS_EX_CLIENTEDGE) && sameAs(win::kEsMultiline, ES_MULTILINE) &&
               sameAs(win::kEsReadOnly, ES_READONLY) && sameAs(win::kCsDblClks, CS_DBLCLKS) &&
               sameAs(win::kCwUseDefault, CW_USEDEFAULT));
-static_assert(sameAs(win::kSwHide, SW_HIDE) && sameAs(win::kSwShow, SW_SHOW) &&
-              sameAs(win::kSwpNoSize, SWP_NOSIZE) && sameAs(win::kSwpNoMove, SWP_NOMOVE) &&
-              sameAs(win::kSwpNoZOrder, SWP_NOZORDER));
 static_assert(sameAs(win::kDtCenter, DT_CENTER) && sameAs(win::kDtVCenter, DT_VCENTER) &&
-              sameAs(win::kDtSingleLine, DT_SINGLELINE) && sameAs(win::kMfString, MF_STRING) &&
-              sameAs(win::kMfChecked, MF_CHECKED) && sameAs(win::kMfSeparator, MF_SEPARATOR) &&
-              sameAs(win::kTpmRightButton, TPM_RIGHTBUTTON) && sameAs(win::kFwBold, FW_BOLD) &&
+              sameAs(win::kDtSingleLine, DT_SINGLELINE) && sameAs(win::kFwBold, FW_BOLD) &&
               sameAs(win::kDefaultCharset, DEFAULT_CHARSET) && sameAs(win::kColorBtnFace, COLOR_BTNFACE));
 static_assert(sameAs(sim::kRegNone, REG_NONE) && sameAs(sim::kRegSz, REG_SZ) &&
               sameAs(sim::kRegExpandSz, REG_EXPAND_SZ) && sameAs(sim::kRegBinary, REG_BINARY) &&
@@ -68,11 +63,5 @@ static_assert(sameAs(win::kNimAdd, NIM_ADD) && sameAs(win::kNimModify, NIM_MODIF
 // logic fills is exactly the shell's.
 static_assert(sizeof(NOTIFYICONDATAW) == 976);
 static_assert(sizeof(plat::TrayEntry::tip) == sizeof(NOTIFYICONDATAW::szTip));
-
-TEST(WindowsConstants, InsertAfterValuesAreTheSystemsWindowHandles) {
-    // HWND_TOPMOST and HWND_NOTOPMOST are pointers, not constant expressions.
-    EXPECT_EQ(reinterpret_cast<HWND>(win::kHwndTopmost), HWND_TOPMOST);
-    EXPECT_EQ(reinterpret_cast<HWND>(win::kHwndNoTopmost), HWND_NOTOPMOST);
-}
 
 }  // namespace
