@@ -9,6 +9,7 @@
 #include "app/settings.h"
 #include "app/tray_menu.h"
 #include "tests/support/running_app.h"
+#include "tests/support/simulated_report.h"
 
 namespace sim {
 // Failures show the items, not their bytes.
@@ -270,7 +271,7 @@ TEST_F(TrayMenuTest, ReportCommandsShareTheOneReportWindow) {
         EXPECT_EQ(sim::windowsOfClass(kReportClass), opened) << "no second report window";
         EXPECT_EQ(sim::window(opened[0])->title, L"温度の詳細");
         EXPECT_TRUE(sim::window(opened[0])->foreground);
-        EXPECT_EQ(g_dialogMode, kReportTemperature);
+        EXPECT_TRUE(simulated_report::showsTemperatures());
     });
 }
 
