@@ -6,7 +6,6 @@
 
 #include "app/shell_state.h"
 #include "platform/tray.h"
-#include "platform/win_constants.h"
 #include "platform/window.h"
 #include "presentation/tray_content.h"
 #include "presentation/tray_icon.h"

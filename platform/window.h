@@ -8,6 +8,28 @@
 #include "platform/gdi.h"
 #include "platform/types.h"
 
+namespace win {
+
+// Window and class styles, the platform's values.
+constexpr std::uint32_t kWsPopup = 0x80000000u;
+constexpr std::uint32_t kWsChild = 0x40000000u;
+constexpr std::uint32_t kWsVisible = 0x10000000u;
+constexpr std::uint32_t kWsCaption = 0x00C00000u;
+constexpr std::uint32_t kWsVScroll = 0x00200000u;
+constexpr std::uint32_t kWsSysMenu = 0x00080000u;
+constexpr std::uint32_t kWsExTopmost = 0x00000008u;
+constexpr std::uint32_t kWsExToolWindow = 0x00000080u;
+constexpr std::uint32_t kWsExClientEdge = 0x00000200u;
+constexpr std::uint32_t kEsMultiline = 0x0004u;
+constexpr std::uint32_t kEsReadOnly = 0x0800u;
+constexpr std::uint32_t kCsDblClks = 0x0008u;
+// The system's choice of position or size.
+constexpr std::int32_t kCwUseDefault = static_cast<std::int32_t>(0x80000000u);
+// The system colour index of a button's face.
+constexpr int kColorBtnFace = 15;
+
+}  // namespace win
+
 namespace plat {
 
 // A window procedure as the logic writes it. The Win32 implementation calls it

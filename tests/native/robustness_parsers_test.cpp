@@ -21,8 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "parser_invariants.h"
+#include "platform/device_codes.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "base/format.h"
 #include "base/wide_format.h"
 #include "presentation/widget_lines.h"

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
-#include "platform/win_constants.h"
 #include "sensors/drive_discovery.h"
 
 namespace {

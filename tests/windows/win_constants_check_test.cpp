@@ -1,20 +1,24 @@
-// The logic spells the Windows numbers it needs in platform/win_constants.h so
-// that it builds without <windows.h>; the simulated machine takes them on
-// trust. Here every one is held against the platform's own headers, so a
-// wrong number fails the Windows build instead of misbehaving on a real
-// machine only.
+// The logic spells the Windows numbers it needs itself, so that it builds
+// without <windows.h>: the messages in platform/win_constants.h, the numbers
+// one platform call takes next to that call (window.h, tray.h, gdi_codes.h,
+// device_codes.h, wmi_codes.h), the registry value types in the simulated
+// machine's sim.h. The simulated machine takes them on trust. Here every one
+// is held against the platform's own headers, so a wrong number fails the
+// Windows build instead of misbehaving on a real machine only.
 #include <windows.h>
 #include <shellapi.h>
 #include <wbemcli.h>
 #include <winioctl.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 
+#include "platform/device_codes.h"
+#include "platform/gdi_codes.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
+#include "platform/window.h"
+#include "platform/wmi_codes.h"
 
 namespace {
 
