@@ -7,11 +7,11 @@
 #include "reports/reports.h"
 #include "sensors/readings.h"
 
-plat::WindowHandle g_dialog = nullptr;
-plat::WindowHandle g_edit = nullptr;
-int g_dialogMode = 0;
-
 namespace {
+
+plat::WindowHandle g_dialog = nullptr;  // the report window; null while none is open
+plat::WindowHandle g_edit = nullptr;    // its text box
+int g_dialogMode = 0;                   // 1: temperature detail, else the hardware report
 
 constexpr std::int32_t kDialogWidth = 540;
 constexpr std::int32_t kDialogHeight = 440;
@@ -91,7 +91,7 @@ void openDialog(int mode, const std::wstring& title) {
     // so the window never shows up empty.
     g_dialog = plat::createWindow(spec);
     if (g_dialog)
-        plat::showWindow(g_dialog, win::kSwShow);
+        plat::setWindowVisible(g_dialog, true);
 }
 
 void fillDialog() {

@@ -11,17 +11,14 @@ inline constexpr wchar_t kReportClass[] = L"ODVReport";
 inline constexpr int kReportTemperature = 1;
 inline constexpr int kReportHardware = 2;
 
-extern plat::WindowHandle g_dialog;  // the report window; null while none is open
-extern plat::WindowHandle g_edit;    // its text box
-extern int g_dialogMode;             // 1: temperature detail, else the hardware report
-
 // Shows the report of `mode` under `title`, creating the window or re-using it.
 void openDialog(int mode, const std::wstring& title);
-// Rebuilds the open window's text for g_dialogMode after a full refresh.
+// Rebuilds the open window's text for the last mode opened, after a full
+// refresh; does nothing while no window is open.
 void fillDialog();
 
 std::intptr_t DialogProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                          std::intptr_t lParam);
 
-// Back to no window and mode 0. For tests.
+// Back to no window and mode 0: the window, if any, is destroyed. For tests.
 void resetReportWindowState();

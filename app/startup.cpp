@@ -4,6 +4,7 @@
 #include "app/shell_state.h"
 #include "app/widget_window.h"
 #include "platform/gdi.h"
+#include "platform/gdi_codes.h"
 #include "platform/process.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
@@ -50,7 +51,7 @@ plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {
         return nullptr;
     // Rounded top corners: the region reaches far below the tallest widget.
     plat::setWindowRegion(widget, plat::createRoundRectRegion(0, 0, 177, 200, 14, 14), true);
-    plat::showWindow(widget, g_showWidget ? win::kSwShow : win::kSwHide);
+    plat::setWindowVisible(widget, g_showWidget);
     return widget;
 }
 

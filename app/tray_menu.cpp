@@ -2,25 +2,19 @@
 
 #include <string>
 
+#include "app/report_window.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "platform/menu.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "app/report_window.h"
 
 namespace {
-
-void appendItem(plat::MenuHandle menu, std::uintptr_t id, const wchar_t* text, bool checked = false) {
-    plat::appendMenu(menu, win::kMfString | (checked ? win::kMfChecked : 0u), id, text);
-}
-
-void appendSeparator(plat::MenuHandle menu) { plat::appendMenu(menu, win::kMfSeparator, 0, std::wstring()); }
 
 void toggleTopmost() {
     g_topmost = !g_topmost;
     saveSetting(kSettingTopMost, g_topmost ? 1 : 0);
-    plat::setWindowPos(g_widget, g_topmost ? win::kHwndTopmost : win::kHwndNoTopmost, 0, 0, 0, 0,
-                       win::kSwpNoMove | win::kSwpNoSize);
+    plat::setWindowTopmost(g_widget, g_topmost);
 }
 
 }  // namespace
@@ -29,28 +23,28 @@ void showMenu(plat::WindowHandle owner) {
     const plat::UniqueMenu menu = plat::createPopupMenu();
     if (!menu.get())
         return;
-    appendItem(menu.get(), kCommandTempReport, L"温度の詳細\u2026");
-    appendItem(menu.get(), kCommandSpecReport, L"スペック詳細\u2026");
-    appendSeparator(menu.get());
-    appendItem(menu.get(), kCommandTopMost, L"常に最前面", g_topmost);
-    appendItem(menu.get(), kCommandShowWidget, L"ウィジェット表示", g_showWidget);
+    plat::appendMenuItem(menu.get(), kCommandTempReport, L"温度の詳細\u2026");
+    plat::appendMenuItem(menu.get(), kCommandSpecReport, L"スペック詳細\u2026");
+    plat::appendMenuSeparator(menu.get());
+    plat::appendMenuItem(menu.get(), kCommandTopMost, L"常に最前面", g_topmost);
+    plat::appendMenuItem(menu.get(), kCommandShowWidget, L"ウィジェット表示", g_showWidget);
     // Read afresh: the registration may have changed outside the program.
-    appendItem(menu.get(), kCommandStartup, L"スタートアップに登録", startupEnabled());
-    appendSeparator(menu.get());
-    appendItem(menu.get(), kCommandExit, L"終了");
+    plat::appendMenuItem(menu.get(), kCommandStartup, L"スタートアップに登録", startupEnabled());
+    plat::appendMenuSeparator(menu.get());
+    plat::appendMenuItem(menu.get(), kCommandExit, L"終了");
 
     plat::Point at;
     plat::getCursorPos(at);
     // Without the owner in front, the menu would not close when the user
     // clicks elsewhere.
     plat::setForegroundWindow(owner);
-    plat::trackPopupMenu(menu.get(), win::kTpmRightButton, at, owner);
+    plat::trackPopupMenu(menu.get(), at, owner);
 }
 
 void setWidgetShown(bool shown) {
     g_showWidget = shown;
     saveSetting(kSettingShowWidget, shown ? 1 : 0);
-    plat::showWindow(g_widget, shown ? win::kSwShow : win::kSwHide);
+    plat::setWindowVisible(g_widget, shown);
 }
 
 void runMenuCommand(std::uintptr_t wParam) {

@@ -6,7 +6,6 @@
 
 #include "app/shell_state.h"
 #include "platform/tray.h"
-#include "platform/win_constants.h"
 #include "platform/window.h"
 #include "presentation/tray_content.h"
 #include "presentation/tray_icon.h"
@@ -28,9 +27,7 @@ void fitAndRepaintWidget(std::size_t lineCount) {
     // An unreadable rectangle stays empty and so gets the wanted size.
     plat::Rect current;
     plat::getWindowRect(g_widget, current);
-    if (current.height() != wantedHeight) {
-        plat::setWindowPos(g_widget, 0, 0, 0, kWidgetWidth, wantedHeight, win::kSwpNoZOrder | win::kSwpNoMove);
-    }
+    if (current.height() != wantedHeight) plat::resizeWindow(g_widget, kWidgetWidth, wantedHeight);
     plat::invalidateWindow(g_widget, true);
 }
 

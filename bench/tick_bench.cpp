@@ -12,8 +12,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/shell_state.h"
+#include "platform/device_codes.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "app/tray_refresh.h"
 #include "presentation/widget_lines.h"
 #include "sensors/drive_temps.h"

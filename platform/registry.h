@@ -1,7 +1,9 @@
-// The Windows registry (advapi32): keys opened for one read or write and
-// closed again at once. Results are Win32 error codes (0 = success).
+// The Windows registry (advapi32), as the program uses it: each call opens its
+// key, does its one read or write and closes the key again, so no key is ever
+// left open. Every failure is a plain false: the callers fall back silently.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -9,35 +11,24 @@ namespace plat {
 
 enum class RegRoot { CurrentUser, LocalMachine };
 
-// An open registry key, closed (RegCloseKey) when the object goes away.
-class RegKey {
-public:
-    RegKey() = default;
-    ~RegKey();
-    RegKey(RegKey&& other) noexcept;
-    RegKey& operator=(RegKey&& other) noexcept;
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
+// A REG_DWORD of exactly 4 bytes. False when the key or value is missing or
+// unreadable, or the value has another type or size.
+bool readRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t& out);
 
-    // RegOpenKeyExW(root, path, 0, access).
-    static long open(RegRoot root, const std::wstring& path, std::uint32_t access, RegKey& out);
-    // RegCreateKeyExW(root, path, no class, REG_OPTION_NON_VOLATILE, access,
-    // default security).
-    static long create(RegRoot root, const std::wstring& path, std::uint32_t access, RegKey& out);
+// A REG_SZ value whose data take at most `maxBytes`: its text ends at the
+// first zero or at the end of the bytes returned, never beyond. False, as
+// for a missing value, when the data are longer or the type is another one
+// (REG_EXPAND_SZ and REG_MULTI_SZ included).
+bool readRegistryString(RegRoot root, const std::wstring& path, const std::wstring& name, std::size_t maxBytes,
+                        std::wstring& out);
 
-    explicit operator bool() const { return handle_ != nullptr; }
+// Writes a REG_DWORD, creating the key (and its parents) when missing.
+bool writeRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t value);
 
-    // RegQueryValueExW. `size` is the buffer size in bytes on entry and the
-    // value's size on return; `type` may be null when the caller does not ask
-    // for it. `data` may be null to ask for the size alone.
-    long queryValue(const std::wstring& name, void* data, std::uint32_t* size, std::uint32_t* type) const;
-    // RegSetValueExW.
-    long setValue(const std::wstring& name, std::uint32_t type, const void* data, std::uint32_t size) const;
-    // RegDeleteValueW.
-    long deleteValue(const std::wstring& name) const;
+// Deletes a value of an existing key; the key is not created.
+bool deleteRegistryValue(RegRoot root, const std::wstring& path, const std::wstring& name);
 
-private:
-    void* handle_ = nullptr;  // HKEY
-};
+// True when the value exists and can be read, whatever its type and size.
+bool registryValueExists(RegRoot root, const std::wstring& path, const std::wstring& name);
 
 }  // namespace plat

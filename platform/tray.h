@@ -5,6 +5,22 @@
 
 #include "platform/types.h"
 
+namespace win {
+
+// Shell_NotifyIconW messages, entry flags and the notification version, the
+// platform's values.
+constexpr std::uint32_t kNimAdd = 0;
+constexpr std::uint32_t kNimModify = 1;
+constexpr std::uint32_t kNimDelete = 2;
+constexpr std::uint32_t kNimSetVersion = 4;
+constexpr std::uint32_t kNifMessage = 0x01;
+constexpr std::uint32_t kNifIcon = 0x02;
+constexpr std::uint32_t kNifTip = 0x04;
+constexpr std::uint32_t kNifShowTip = 0x80;
+constexpr std::uint32_t kNotifyIconVersion4 = 4;
+
+}  // namespace win
+
 namespace plat {
 
 // The fields of NOTIFYICONDATAW that the program sets; the Win32

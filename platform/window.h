@@ -1,5 +1,5 @@
 // Windows user interface (user32): window classes and windows, messages, the
-// timer, the message loop, pop-up menus, screen metrics.
+// timer, the message loop, screen metrics.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,28 @@
 
 #include "platform/gdi.h"
 #include "platform/types.h"
+
+namespace win {
+
+// Window and class styles, the platform's values.
+constexpr std::uint32_t kWsPopup = 0x80000000u;
+constexpr std::uint32_t kWsChild = 0x40000000u;
+constexpr std::uint32_t kWsVisible = 0x10000000u;
+constexpr std::uint32_t kWsCaption = 0x00C00000u;
+constexpr std::uint32_t kWsVScroll = 0x00200000u;
+constexpr std::uint32_t kWsSysMenu = 0x00080000u;
+constexpr std::uint32_t kWsExTopmost = 0x00000008u;
+constexpr std::uint32_t kWsExToolWindow = 0x00000080u;
+constexpr std::uint32_t kWsExClientEdge = 0x00000200u;
+constexpr std::uint32_t kEsMultiline = 0x0004u;
+constexpr std::uint32_t kEsReadOnly = 0x0800u;
+constexpr std::uint32_t kCsDblClks = 0x0008u;
+// The system's choice of position or size.
+constexpr std::int32_t kCwUseDefault = static_cast<std::int32_t>(0x80000000u);
+// The system colour index of a button's face.
+constexpr int kColorBtnFace = 15;
+
+}  // namespace win
 
 namespace plat {
 
@@ -49,10 +71,13 @@ struct WindowSpec {
 // CreateWindowExW with no creation parameter. Null on failure.
 WindowHandle createWindow(const WindowSpec& spec);
 bool destroyWindow(WindowHandle window);
-void showWindow(WindowHandle window, int command);
-// SetWindowPos. `insertAfter` is 0 for none, kHwndTopmost or kHwndNoTopmost.
-bool setWindowPos(WindowHandle window, std::intptr_t insertAfter, std::int32_t x, std::int32_t y,
-                  std::int32_t width, std::int32_t height, std::uint32_t flags);
+// Shows or hides the window (ShowWindow with SW_SHOW or SW_HIDE).
+void setWindowVisible(WindowHandle window, bool visible);
+// Puts the window into the topmost band or takes it out, without moving or
+// resizing it.
+bool setWindowTopmost(WindowHandle window, bool topmost);
+// New outer size; the window keeps its place and its stacking order.
+bool resizeWindow(WindowHandle window, std::int32_t width, std::int32_t height);
 bool getWindowRect(WindowHandle window, Rect& out);
 bool getClientRect(WindowHandle window, Rect& out);
 // InvalidateRect(window, whole area, erase).
@@ -79,37 +104,5 @@ std::int32_t primaryScreenWidth();
 // MONITOR_DEFAULTTONULL).
 bool pointOnAnyMonitor(Point point);
 bool getCursorPos(Point& out);
-
-// A pop-up menu, destroyed with DestroyMenu.
-class UniqueMenu {
-public:
-    UniqueMenu() = default;
-    explicit UniqueMenu(MenuHandle menu) : menu_(menu) {}
-    ~UniqueMenu() { reset(); }
-    UniqueMenu(UniqueMenu&& other) noexcept : menu_(other.release()) {}
-    UniqueMenu& operator=(UniqueMenu&& other) noexcept {
-        if (this != &other) reset(other.release());
-        return *this;
-    }
-    UniqueMenu(const UniqueMenu&) = delete;
-    UniqueMenu& operator=(const UniqueMenu&) = delete;
-
-    MenuHandle get() const { return menu_; }
-    MenuHandle release() {
-        MenuHandle m = menu_;
-        menu_ = nullptr;
-        return m;
-    }
-    void reset(MenuHandle menu = nullptr);
-
-private:
-    MenuHandle menu_ = nullptr;
-};
-
-UniqueMenu createPopupMenu();
-// AppendMenuW; `text` is ignored for a separator.
-bool appendMenu(MenuHandle menu, std::uint32_t flags, std::uintptr_t id, const std::wstring& text);
-// TrackPopupMenu at `at`; the chosen command reaches `owner` as WM_COMMAND.
-void trackPopupMenu(MenuHandle menu, std::uint32_t flags, Point at, WindowHandle owner);
 
 }  // namespace plat

@@ -1,6 +1,6 @@
 #include "presentation/tray_icon.h"
 
-#include "platform/win_constants.h"
+#include "platform/gdi_codes.h"
 #include "presentation/colors.h"
 #include "presentation/text.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/win_constants.h"
+#include "platform/gdi_codes.h"
 #include "presentation/colors.h"
 #include "presentation/widget_lines.h"
 

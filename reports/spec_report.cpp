@@ -5,7 +5,6 @@
 #include "platform/dxgi.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
-#include "platform/win_constants.h"
 #include "base/format.h"
 #include "reports/reports.h"
 #include "sensors/readings.h"
@@ -74,22 +73,10 @@ void appendAdapters(std::wstring& text) {
 }  // namespace
 
 std::wstring regReadStr(plat::RegRoot root, const std::wstring& path, const std::wstring& name) {
-    plat::RegKey key;
-    if (plat::RegKey::open(root, path, win::kKeyRead, key) != win::kErrorSuccess)
+    std::wstring text;
+    if (!plat::readRegistryString(root, path, name, kRegTextUnits * sizeof(wchar_t), text))
         return {};
-    wchar_t buffer[kRegTextUnits] = {};
-    auto size = static_cast<std::uint32_t>(sizeof buffer);
-    std::uint32_t type = 0;
-    if (key.queryValue(name, buffer, &size, &type) != win::kErrorSuccess || type != win::kRegSz)
-        return {};
-    // Stored data need not end with a zero: never read past the bytes returned.
-    std::size_t units = size / sizeof(wchar_t);
-    if (units > kRegTextUnits)
-        units = kRegTextUnits;
-    std::size_t length = 0;
-    while (length < units && buffer[length] != L'\0')
-        ++length;
-    return std::wstring(buffer, length);
+    return text;
 }
 
 std::wstring buildSpecReport() {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/device_codes.h"
 #include "platform/devices.h"
-#include "platform/win_constants.h"
 #include "base/format.h"
 #include "sensors/drive_sources.h"
 #include "sensors/drive_temps.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/win_constants.h"
+#include "platform/device_codes.h"
 #include "sensors/readings.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "platform/clock.h"
+#include "platform/device_codes.h"
 #include "platform/devices.h"
-#include "platform/win_constants.h"
 #include "sensors/acpi_zones.h"
 #include "sensors/drive_sources.h"
 #include "sensors/drive_temps.h"

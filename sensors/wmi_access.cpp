@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/win_constants.h"
+#include "platform/wmi_codes.h"
 
 plat::WmiService g_wmi;
 plat::WmiService g_wmiStorage;

@@ -34,8 +34,17 @@ namespace sim {
 void reset();
 
 // ---- Registry ----------------------------------------------------------
+// Value types, the platform's numbers: a value of any type and size can be
+// planted, as a real registry may hold one.
+constexpr std::uint32_t kRegNone = 0;
+constexpr std::uint32_t kRegSz = 1;
+constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kRegMultiSz = 7;
+constexpr std::uint32_t kRegQword = 11;
 struct RegistryValue {
-    std::uint32_t type = 0;
+    std::uint32_t type = kRegNone;
     std::vector<std::uint8_t> data;
 };
 void createRegistryKey(plat::RegRoot root, const std::wstring& path);
@@ -46,19 +55,15 @@ void setRegistryDword(plat::RegRoot root, const std::wstring& path, const std::w
                       std::uint32_t value);
 // Stores the text and its terminating zero as wchar_t units.
 void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
-                       const std::wstring& text, std::uint32_t type = 1 /* REG_SZ */);
+                       const std::wstring& text, std::uint32_t type = kRegSz);
 void deleteRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name);
 std::optional<RegistryValue> registryValue(plat::RegRoot root, const std::wstring& path,
                                            const std::wstring& name);
+// The value when it is a REG_DWORD of exactly 4 bytes.
 std::optional<std::uint32_t> registryDword(plat::RegRoot root, const std::wstring& path,
                                            const std::wstring& name);
-// The stored text up to its first zero, when the value has a string type.
-std::optional<std::wstring> registryString(plat::RegRoot root, const std::wstring& path,
-                                           const std::wstring& name);
-// Opening the key for writing (open or create with write access) fails with
-// access denied while set.
+// Writing to the key, or deleting from it, fails while set.
 void denyRegistryWrites(plat::RegRoot root, const std::wstring& path, bool deny);
-int openRegistryKeys();  // keys currently open
 
 // ---- Devices -----------------------------------------------------------
 struct IoctlAnswer {
@@ -183,8 +188,8 @@ struct Window {
     bool destroyed = false;
     bool foreground = false;
     int invalidations = 0;
-    int resizes = 0;  // SetWindowPos calls that changed the size
-    int setWindowPosCalls = 0;
+    int resizes = 0;      // resizeWindow calls that changed the size
+    int resizeCalls = 0;  // all resizeWindow calls
     bool hasRegion = false;
     plat::Rect regionRect;
     std::int32_t regionEllipseWidth = 0;
@@ -209,13 +214,14 @@ bool quitPosted();
 int quitCode();
 
 struct MenuItem {
-    std::uint32_t flags = 0;
-    std::uintptr_t id = 0;
+    std::uintptr_t id = 0;  // 0 for a separator
     std::wstring text;
+    bool checked = false;
+    bool separator = false;
+    friend bool operator==(const MenuItem&, const MenuItem&) = default;
 };
 struct TrackedMenu {
     std::vector<MenuItem> items;
-    std::uint32_t flags = 0;
     plat::Point at;
     plat::WindowHandle owner = nullptr;
     bool ownerWasForeground = false;

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "platform/sim/sim_state.h"
-#include "platform/win_constants.h"
 
 namespace {
 

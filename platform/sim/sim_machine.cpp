@@ -42,10 +42,9 @@ bool wasEverIssued(std::uintptr_t value) {
 namespace sim {
 
 // Objects the program still holds survive a reset and stay counted (GDI
-// objects, DCs, icons, menus, open keys and devices, WMI objects), so that a
-// test comparing counts before and after sees leaks across it. Handles to the
-// old machine's windows, keys, devices and WMI services reach nothing on the
-// new one.
+// objects, DCs, icons, menus, open devices, WMI objects), so that a test
+// comparing counts before and after sees leaks across it. Handles to the old
+// machine's windows, devices and WMI services reach nothing on the new one.
 void reset() {
     using namespace detail;
     // Windows go first: their destruction frees regions and forgets paints.

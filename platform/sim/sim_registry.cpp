@@ -1,42 +1,23 @@
-// The registry: keys and value names compare case-insensitively, as on
-// Windows; results are Win32 error codes.
+// The registry: typed values by key, as tests planted them or the program
+// wrote them. Keys and value names compare case-insensitively, as on Windows.
+#include <algorithm>
 #include <cstring>
-#include <cwchar>
 #include <map>
 #include <set>
 #include <utility>
 
 #include "platform/registry.h"
 #include "platform/sim/sim_state.h"
-#include "platform/win_constants.h"
 
 namespace {
 
 using sim::detail::folded;
 
-constexpr long kErrorInvalidHandle = 6;
-constexpr long kErrorInvalidParameter = 87;
-constexpr long kErrorKeyDeleted = 1018;
-constexpr std::uint32_t kKeyQueryValue = 0x0001;
-constexpr std::uint32_t kKeySetValue = 0x0002;
-constexpr std::uint32_t kKeyCreateSubKey = 0x0004;
+using KeyName = std::pair<plat::RegRoot, std::wstring>;      // folded path
+using Values = std::map<std::wstring, sim::RegistryValue>;  // by folded name
 
-struct Key {
-    std::uint64_t id = 0;
-    std::map<std::wstring, sim::RegistryValue> values;  // by folded name
-};
-using KeyName = std::pair<plat::RegRoot, std::wstring>;  // folded path
-
-std::map<KeyName, Key> g_keys;
+std::map<KeyName, Values> g_keys;
 std::set<KeyName> g_denied;
-std::uint64_t g_nextKeyId = 1;
-int g_openKeys = 0;
-
-struct OpenKey {
-    KeyName name;
-    std::uint64_t keyId = 0;
-    std::uint32_t access = 0;
-};
 
 // "Software\\X\\" and "software\\x" name the same key.
 KeyName keyName(plat::RegRoot root, const std::wstring& path) {
@@ -45,127 +26,67 @@ KeyName keyName(plat::RegRoot root, const std::wstring& path) {
     return {root, p};
 }
 
-bool wantsWrite(std::uint32_t access) { return (access & (kKeySetValue | kKeyCreateSubKey)) != 0; }
-
-Key* findKey(const KeyName& name) {
-    if (name.second.empty()) {
-        // The root itself always exists.
-        auto [it, added] = g_keys.try_emplace(name);
-        if (added) it->second.id = g_nextKeyId++;
-        return &it->second;
-    }
+Values* findKey(const KeyName& name) {
     auto it = g_keys.find(name);
     return it == g_keys.end() ? nullptr : &it->second;
 }
 
 // Creates the key and every missing parent.
-Key& makeKey(const KeyName& name) {
-    std::size_t pos = 0;
-    while ((pos = name.second.find(L'\\', pos)) != std::wstring::npos) {
-        auto [it, added] = g_keys.try_emplace({name.first, name.second.substr(0, pos)});
-        if (added) it->second.id = g_nextKeyId++;
-        ++pos;
-    }
-    auto [it, added] = g_keys.try_emplace(name);
-    if (added) it->second.id = g_nextKeyId++;
-    return it->second;
+Values& makeKey(const KeyName& name) {
+    for (std::size_t pos = 0; (pos = name.second.find(L'\\', pos)) != std::wstring::npos; ++pos)
+        g_keys.try_emplace({name.first, name.second.substr(0, pos)});
+    return g_keys[name];
 }
 
-// The key behind an open handle, or an error when the machine was reset.
-long keyOf(void* handle, Key*& out) {
-    if (handle == nullptr) return kErrorInvalidHandle;
-    auto* open = static_cast<OpenKey*>(handle);
-    Key* key = findKey(open->name);
-    if (key == nullptr || key->id != open->keyId) return kErrorKeyDeleted;
-    out = key;
-    return win::kErrorSuccess;
+std::vector<std::uint8_t> dwordBytes(std::uint32_t value) {
+    std::vector<std::uint8_t> data(sizeof value);
+    std::memcpy(data.data(), &value, sizeof value);
+    return data;
+}
+
+const sim::RegistryValue* findValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name) {
+    const Values* values = findKey(keyName(root, path));
+    if (values == nullptr) return nullptr;
+    auto it = values->find(folded(name));
+    return it == values->end() ? nullptr : &it->second;
 }
 
 }  // namespace
 
 namespace plat {
 
-RegKey::~RegKey() {
-    if (handle_ != nullptr) {
-        delete static_cast<OpenKey*>(handle_);
-        --g_openKeys;
-    }
+bool readRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t& out) {
+    const std::optional<std::uint32_t> value = sim::registryDword(root, path, name);
+    if (value) out = *value;
+    return value.has_value();
 }
 
-RegKey::RegKey(RegKey&& other) noexcept : handle_(std::exchange(other.handle_, nullptr)) {}
-
-RegKey& RegKey::operator=(RegKey&& other) noexcept {
-    if (this != &other) {
-        RegKey old(std::move(*this));
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
+bool readRegistryString(RegRoot root, const std::wstring& path, const std::wstring& name, std::size_t maxBytes,
+                        std::wstring& out) {
+    const sim::RegistryValue* value = findValue(root, path, name);
+    if (value == nullptr || value->type != sim::kRegSz || value->data.size() > maxBytes) return false;
+    std::wstring units(value->data.size() / sizeof(wchar_t), L'\0');
+    if (!units.empty()) std::memcpy(units.data(), value->data.data(), units.size() * sizeof(wchar_t));
+    out.assign(units.begin(), std::find(units.begin(), units.end(), L'\0'));
+    return true;
 }
 
-long RegKey::open(RegRoot root, const std::wstring& path, std::uint32_t access, RegKey& out) {
-    out = RegKey();
-    const KeyName name = keyName(root, path);
-    if (wantsWrite(access) && g_denied.count(name) != 0) return win::kErrorAccessDenied;
-    const Key* key = findKey(name);
-    if (key == nullptr) return win::kErrorFileNotFound;
-    out.handle_ = new OpenKey{name, key->id, access};
-    ++g_openKeys;
-    return win::kErrorSuccess;
+bool writeRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t value) {
+    const KeyName key = keyName(root, path);
+    if (g_denied.count(key) != 0) return false;
+    makeKey(key)[folded(name)] = sim::RegistryValue{sim::kRegDword, dwordBytes(value)};
+    return true;
 }
 
-long RegKey::create(RegRoot root, const std::wstring& path, std::uint32_t access, RegKey& out) {
-    const KeyName name = keyName(root, path);
-    if (wantsWrite(access) && g_denied.count(name) != 0) {
-        out = RegKey();
-        return win::kErrorAccessDenied;
-    }
-    makeKey(name);
-    return open(root, path, access, out);
+bool deleteRegistryValue(RegRoot root, const std::wstring& path, const std::wstring& name) {
+    const KeyName key = keyName(root, path);
+    if (g_denied.count(key) != 0) return false;
+    Values* values = findKey(key);
+    return values != nullptr && values->erase(folded(name)) != 0;
 }
 
-long RegKey::queryValue(const std::wstring& name, void* data, std::uint32_t* size, std::uint32_t* type) const {
-    Key* key = nullptr;
-    if (long rc = keyOf(handle_, key); rc != win::kErrorSuccess) return rc;
-    if ((static_cast<OpenKey*>(handle_)->access & kKeyQueryValue) == 0) return win::kErrorAccessDenied;
-    if (data != nullptr && size == nullptr) return kErrorInvalidParameter;
-    auto it = key->values.find(folded(name));
-    if (it == key->values.end()) return win::kErrorFileNotFound;
-    const sim::RegistryValue& value = it->second;
-    const auto stored = static_cast<std::uint32_t>(value.data.size());
-    if (type != nullptr) *type = value.type;
-    if (data == nullptr) {
-        if (size != nullptr) *size = stored;
-        return win::kErrorSuccess;
-    }
-    if (*size < stored) {
-        *size = stored;
-        return win::kErrorMoreData;
-    }
-    if (stored != 0) std::memcpy(data, value.data.data(), stored);
-    *size = stored;
-    return win::kErrorSuccess;
-}
-
-long RegKey::setValue(const std::wstring& name, std::uint32_t type, const void* data, std::uint32_t size) const {
-    Key* key = nullptr;
-    if (long rc = keyOf(handle_, key); rc != win::kErrorSuccess) return rc;
-    if ((static_cast<OpenKey*>(handle_)->access & kKeySetValue) == 0) return win::kErrorAccessDenied;
-    if (data == nullptr && size != 0) return kErrorInvalidParameter;
-    sim::RegistryValue value;
-    value.type = type;
-    if (size != 0) {
-        const auto* bytes = static_cast<const std::uint8_t*>(data);
-        value.data.assign(bytes, bytes + size);
-    }
-    key->values[folded(name)] = std::move(value);
-    return win::kErrorSuccess;
-}
-
-long RegKey::deleteValue(const std::wstring& name) const {
-    Key* key = nullptr;
-    if (long rc = keyOf(handle_, key); rc != win::kErrorSuccess) return rc;
-    if ((static_cast<OpenKey*>(handle_)->access & kKeySetValue) == 0) return win::kErrorAccessDenied;
-    return key->values.erase(folded(name)) != 0 ? win::kErrorSuccess : win::kErrorFileNotFound;
+bool registryValueExists(RegRoot root, const std::wstring& path, const std::wstring& name) {
+    return findValue(root, path, name) != nullptr;
 }
 
 }  // namespace plat
@@ -187,13 +108,11 @@ bool registryKeyExists(plat::RegRoot root, const std::wstring& path) {
 
 void setRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t type,
                       std::vector<std::uint8_t> data) {
-    makeKey(keyName(root, path)).values[folded(name)] = RegistryValue{type, std::move(data)};
+    makeKey(keyName(root, path))[folded(name)] = RegistryValue{type, std::move(data)};
 }
 
 void setRegistryDword(plat::RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t value) {
-    std::vector<std::uint8_t> data(sizeof value);
-    std::memcpy(data.data(), &value, sizeof value);
-    setRegistryValue(root, path, name, win::kRegDword, std::move(data));
+    setRegistryValue(root, path, name, kRegDword, dwordBytes(value));
 }
 
 void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
@@ -204,34 +123,21 @@ void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::
 }
 
 void deleteRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name) {
-    if (Key* key = findKey(keyName(root, path))) key->values.erase(folded(name));
+    if (Values* values = findKey(keyName(root, path))) values->erase(folded(name));
 }
 
 std::optional<RegistryValue> registryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name) {
-    Key* key = findKey(keyName(root, path));
-    if (key == nullptr) return std::nullopt;
-    auto it = key->values.find(folded(name));
-    if (it == key->values.end()) return std::nullopt;
-    return it->second;
+    const RegistryValue* value = findValue(root, path, name);
+    return value != nullptr ? std::optional<RegistryValue>(*value) : std::nullopt;
 }
 
 std::optional<std::uint32_t> registryDword(plat::RegRoot root, const std::wstring& path, const std::wstring& name) {
-    auto value = registryValue(root, path, name);
-    if (!value || value->type != win::kRegDword || value->data.size() != sizeof(std::uint32_t)) return std::nullopt;
+    const RegistryValue* value = findValue(root, path, name);
+    if (value == nullptr || value->type != kRegDword || value->data.size() != sizeof(std::uint32_t))
+        return std::nullopt;
     std::uint32_t out = 0;
     std::memcpy(&out, value->data.data(), sizeof out);
     return out;
-}
-
-std::optional<std::wstring> registryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name) {
-    auto value = registryValue(root, path, name);
-    if (!value) return std::nullopt;
-    if (value->type != win::kRegSz && value->type != win::kRegExpandSz && value->type != win::kRegMultiSz)
-        return std::nullopt;
-    std::wstring text(value->data.size() / sizeof(wchar_t), L'\0');
-    if (!text.empty()) std::memcpy(text.data(), value->data.data(), text.size() * sizeof(wchar_t));
-    text.resize(std::wcslen(text.c_str()));
-    return text;
 }
 
 void denyRegistryWrites(plat::RegRoot root, const std::wstring& path, bool deny) {
@@ -240,7 +146,5 @@ void denyRegistryWrites(plat::RegRoot root, const std::wstring& path, bool deny)
     else
         g_denied.erase(keyName(root, path));
 }
-
-int openRegistryKeys() { return g_openKeys; }
 
 }  // namespace sim

@@ -5,7 +5,6 @@
 
 #include "platform/sim/sim_state.h"
 #include "platform/tray.h"
-#include "platform/win_constants.h"
 
 namespace {
 

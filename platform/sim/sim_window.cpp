@@ -64,7 +64,7 @@ plat::Point clientOrigin(const sim::Window& w) {
     return origin;
 }
 
-// Where (x, y) given to CreateWindowEx or SetWindowPos lies on the screen.
+// Where (x, y) given to CreateWindowEx lies on the screen.
 plat::Point screenPoint(const sim::Window& w, std::int32_t x, std::int32_t y) {
     if ((w.style & win::kWsChild) != 0) {
         if (WindowRecord* parent = findWindow(w.parent)) {
@@ -203,36 +203,28 @@ bool destroyWindow(WindowHandle window) {
     return true;
 }
 
-void showWindow(WindowHandle window, int command) {
-    if (WindowRecord* r = liveWindow(window)) r->window.visible = command != win::kSwHide;
+void setWindowVisible(WindowHandle window, bool visible) {
+    if (WindowRecord* r = liveWindow(window)) r->window.visible = visible;
 }
 
-bool setWindowPos(WindowHandle window, std::intptr_t insertAfter, std::int32_t x, std::int32_t y,
-                  std::int32_t width, std::int32_t height, std::uint32_t flags) {
+bool setWindowTopmost(WindowHandle window, bool topmost) {
+    WindowRecord* r = liveWindow(window);
+    if (r == nullptr) return false;
+    r->window.topmost = topmost;
+    r->window.exStyle = topmost ? r->window.exStyle | win::kWsExTopmost : r->window.exStyle & ~win::kWsExTopmost;
+    return true;
+}
+
+bool resizeWindow(WindowHandle window, std::int32_t width, std::int32_t height) {
     WindowRecord* r = liveWindow(window);
     if (r == nullptr) return false;
     sim::Window& w = r->window;
-    ++w.setWindowPosCalls;
-    if ((flags & win::kSwpNoSize) == 0) {
-        width = std::max(width, 0);
-        height = std::max(height, 0);
-        if (width != w.rect.width() || height != w.rect.height()) ++w.resizes;
-        w.rect.right = w.rect.left + width;
-        w.rect.bottom = w.rect.top + height;
-    }
-    if ((flags & win::kSwpNoMove) == 0) {
-        const Point at = screenPoint(w, x, y);
-        moveTree(window, at.x - w.rect.left, at.y - w.rect.top);
-    }
-    if ((flags & win::kSwpNoZOrder) == 0) {
-        if (insertAfter == win::kHwndTopmost) {
-            w.topmost = true;
-            w.exStyle |= win::kWsExTopmost;
-        } else if (insertAfter == win::kHwndNoTopmost) {
-            w.topmost = false;
-            w.exStyle &= ~win::kWsExTopmost;
-        }
-    }
+    ++w.resizeCalls;
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (width != w.rect.width() || height != w.rect.height()) ++w.resizes;
+    w.rect.right = w.rect.left + width;
+    w.rect.bottom = w.rect.top + height;
     return true;
 }
 

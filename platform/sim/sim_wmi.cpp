@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "platform/sim/sim_state.h"
-#include "platform/win_constants.h"
 #include "platform/wmi.h"
+#include "platform/wmi_codes.h"
 
 namespace {
 

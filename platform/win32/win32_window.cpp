@@ -1,5 +1,5 @@
-// Window classes, windows, messages, the timer, the message loop, pop-up menus
-// and screen metrics through user32.
+// Window classes, windows, messages, the timer, the message loop and screen
+// metrics through user32.
 #include "platform/window.h"
 
 #include <windows.h>
@@ -13,7 +13,6 @@ namespace {
 
 HWND asWindow(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 WindowHandle fromWindow(HWND window) { return reinterpret_cast<WindowHandle>(window); }
-HMENU asMenu(MenuHandle menu) { return reinterpret_cast<HMENU>(menu); }
 
 Rect fromRect(const RECT& r) { return Rect{r.left, r.top, r.right, r.bottom}; }
 
@@ -90,11 +89,15 @@ WindowHandle createWindow(const WindowSpec& spec) {
 
 bool destroyWindow(WindowHandle window) { return DestroyWindow(asWindow(window)) != FALSE; }
 
-void showWindow(WindowHandle window, int command) { ShowWindow(asWindow(window), command); }
+void setWindowVisible(WindowHandle window, bool visible) { ShowWindow(asWindow(window), visible ? SW_SHOW : SW_HIDE); }
 
-bool setWindowPos(WindowHandle window, std::intptr_t insertAfter, std::int32_t x, std::int32_t y, std::int32_t width,
-                  std::int32_t height, std::uint32_t flags) {
-    return SetWindowPos(asWindow(window), reinterpret_cast<HWND>(insertAfter), x, y, width, height, flags) != FALSE;
+bool setWindowTopmost(WindowHandle window, bool topmost) {
+    return SetWindowPos(asWindow(window), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                        SWP_NOMOVE | SWP_NOSIZE) != FALSE;
+}
+
+bool resizeWindow(WindowHandle window, std::int32_t width, std::int32_t height) {
+    return SetWindowPos(asWindow(window), nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOMOVE) != FALSE;
 }
 
 bool getWindowRect(WindowHandle window, Rect& out) {
@@ -170,27 +173,6 @@ bool getCursorPos(Point& out) {
     if (!GetCursorPos(&p)) return false;
     out = Point{p.x, p.y};
     return true;
-}
-
-void UniqueMenu::reset(MenuHandle menu) {
-    const MenuHandle old = std::exchange(menu_, menu);
-    if (old && old != menu) DestroyMenu(asMenu(old));
-}
-
-UniqueMenu createPopupMenu() { return UniqueMenu(reinterpret_cast<MenuHandle>(CreatePopupMenu())); }
-
-bool appendMenu(MenuHandle menu, std::uint32_t flags, std::uintptr_t id, const std::wstring& text) {
-    const wchar_t* item = (flags & MF_SEPARATOR) ? nullptr : text.c_str();
-    return AppendMenuW(asMenu(menu), flags, id, item) != FALSE;
-}
-
-void trackPopupMenu(MenuHandle menu, std::uint32_t flags, Point at, WindowHandle owner) {
-    TrackPopupMenu(asMenu(menu), flags, at.x, at.y, 0, asWindow(owner), nullptr);
-    // A menu opened from the notification area, whose owner was brought to
-    // the foreground for it, needs a message to the owner once it closes:
-    // without it the next menu may fail to close when the user clicks
-    // elsewhere, or the first click after it is lost.
-    if (owner) PostMessageW(asWindow(owner), WM_NULL, 0, 0);
 }
 
 }  // namespace plat

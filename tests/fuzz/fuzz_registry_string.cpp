@@ -16,6 +16,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::wstring text = regReadStr(plat::RegRoot::LocalMachine, key, L"BIOSVersion");
 
     require(invariants::registryString(type, stored, text));
-    if (sim::openRegistryKeys() != 0) require("registry key left open");
     return 0;
 }

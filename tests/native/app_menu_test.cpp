@@ -4,12 +4,19 @@
 
 #include <optional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "app/settings.h"
 #include "app/tray_menu.h"
 #include "tests/support/running_app.h"
+#include "tests/support/simulated_report.h"
+
+namespace sim {
+// Failures show the items, not their bytes.
+void PrintTo(const MenuItem& item, std::ostream* out) {
+    *out << "{" << item.id << (item.checked ? ", checked" : "") << (item.separator ? ", separator" : "") << "}";
+}
+}  // namespace sim
 
 namespace {
 
@@ -17,25 +24,17 @@ using plat::RegRoot;
 using running_app::RunningAppTest;
 using running_app::widget;
 
-using Item = std::tuple<std::uint32_t, std::uintptr_t, std::wstring>;
-
-std::vector<Item> itemsOf(const sim::TrackedMenu& menu) {
-    std::vector<Item> out;
-    for (const sim::MenuItem& item : menu.items) out.emplace_back(item.flags, item.id, item.text);
-    return out;
-}
-
-std::vector<Item> expectedItems(bool topmost, bool shown, bool startup) {
-    const auto check = [](bool on) { return win::kMfString | (on ? win::kMfChecked : 0u); };
+std::vector<sim::MenuItem> expectedItems(bool topmost, bool shown, bool startup) {
+    const sim::MenuItem separator{0, L"", false, true};
     return {
-        {win::kMfString, 101, L"温度の詳細\u2026"},
-        {win::kMfString, 102, L"スペック詳細\u2026"},
-        {win::kMfSeparator, 0, L""},
-        {check(topmost), 103, L"常に最前面"},
-        {check(shown), 104, L"ウィジェット表示"},
-        {check(startup), 105, L"スタートアップに登録"},
-        {win::kMfSeparator, 0, L""},
-        {win::kMfString, 106, L"終了"},
+        {101, L"温度の詳細\u2026"},
+        {102, L"スペック詳細\u2026"},
+        separator,
+        {103, L"常に最前面", topmost},
+        {104, L"ウィジェット表示", shown},
+        {105, L"スタートアップに登録", startup},
+        separator,
+        {106, L"終了"},
     };
 }
 
@@ -76,7 +75,7 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
         run([&] {
             openMenuFromTray();
             ASSERT_EQ(sim::trackedMenus().size(), 1u);
-            EXPECT_EQ(itemsOf(lastMenu()), expectedItems(c.topmost, c.shown, c.taskRegistered || c.runValue));
+            EXPECT_EQ(lastMenu().items, expectedItems(c.topmost, c.shown, c.taskRegistered || c.runValue));
 
             // The registration is looked up again for every menu.
             if (c.taskRegistered || c.runValue) {
@@ -87,7 +86,7 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
             }
             openMenuFromTray();
             ASSERT_EQ(sim::trackedMenus().size(), 2u);
-            EXPECT_EQ(itemsOf(lastMenu()), expectedItems(c.topmost, c.shown, !(c.taskRegistered || c.runValue)));
+            EXPECT_EQ(lastMenu().items, expectedItems(c.topmost, c.shown, !(c.taskRegistered || c.runValue)));
         });
     }
 }
@@ -118,8 +117,7 @@ TEST_F(TrayMenuTest, OpensAtThePointerOwnedByTheForegroundWidgetAndIsDestroyedAf
                 EXPECT_EQ(plat::sendMessage(widget(), source.message, 0x00050006, source.lParam), 0);
                 ASSERT_EQ(sim::trackedMenus().size(), tracked + 1);
                 const sim::TrackedMenu& menu = lastMenu();
-                EXPECT_EQ(itemsOf(menu), expectedItems(true, shown, false));
-                EXPECT_EQ(menu.flags, win::kTpmRightButton);
+                EXPECT_EQ(menu.items, expectedItems(true, shown, false));
                 EXPECT_EQ(menu.at, pointer);
                 EXPECT_EQ(menu.owner, widget());
                 EXPECT_TRUE(menu.ownerWasForeground);
@@ -162,11 +160,11 @@ TEST_F(TrayMenuTest, TheChosenCommandArrivesAfterTheMenuHasClosed) {
         // Shown again from the menu; the next menu shows it checked.
         sim::setMenuChoice(kCommandShowWidget);
         openMenuFromTray();
-        EXPECT_EQ(std::get<0>(itemsOf(lastMenu())[4]), win::kMfString) << "unchecked while hidden";
+        EXPECT_FALSE(lastMenu().items[4].checked) << "unchecked while hidden";
         sim::pumpMessages();
         EXPECT_TRUE(sim::window(widget())->visible);
         openMenuFromTray();
-        EXPECT_EQ(std::get<0>(itemsOf(lastMenu())[4]), win::kMfString | win::kMfChecked);
+        EXPECT_TRUE(lastMenu().items[4].checked);
     });
 }
 
@@ -241,7 +239,7 @@ TEST_F(TrayMenuTest, ASwitchChangesForTheRunEvenWhenItCannotBeStored) {
         EXPECT_EQ(stored(kSettingTopMost), 1u);
         EXPECT_EQ(stored(kSettingShowWidget), 1u);
         openMenuFromTray();
-        EXPECT_EQ(itemsOf(lastMenu()), expectedItems(false, false, false)) << "the menu shows the state in memory";
+        EXPECT_EQ(lastMenu().items, expectedItems(false, false, false)) << "the menu shows the state in memory";
     });
 }
 
@@ -252,12 +250,12 @@ TEST_F(TrayMenuTest, StartupCommandRegistersAndUnregisters) {
         ASSERT_EQ(sim::scheduledTasks().count(kStartupName), 1u);
         EXPECT_EQ(sim::scheduledTasks().at(kStartupName), L"\"C:\\Tools\\ondravel.exe\"");
         openMenuFromTray();
-        EXPECT_EQ(itemsOf(lastMenu()), expectedItems(true, true, true));
+        EXPECT_EQ(lastMenu().items, expectedItems(true, true, true));
 
         command(kCommandStartup);
         EXPECT_TRUE(sim::scheduledTasks().empty());
         openMenuFromTray();
-        EXPECT_EQ(itemsOf(lastMenu()), expectedItems(true, true, false));
+        EXPECT_EQ(lastMenu().items, expectedItems(true, true, false));
     });
 }
 
@@ -273,7 +271,7 @@ TEST_F(TrayMenuTest, ReportCommandsShareTheOneReportWindow) {
         EXPECT_EQ(sim::windowsOfClass(kReportClass), opened) << "no second report window";
         EXPECT_EQ(sim::window(opened[0])->title, L"温度の詳細");
         EXPECT_TRUE(sim::window(opened[0])->foreground);
-        EXPECT_EQ(g_dialogMode, kReportTemperature);
+        EXPECT_TRUE(simulated_report::showsTemperatures());
     });
 }
 

@@ -6,7 +6,6 @@
 
 #include "app/settings.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 
 namespace {
 
@@ -19,14 +18,7 @@ std::vector<std::uint8_t> bytesOf(const void* data, std::size_t size) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        sim::reset();
-        keysBefore_ = sim::openRegistryKeys();
-    }
-    void TearDown() override { EXPECT_EQ(sim::openRegistryKeys(), keysBefore_) << "a registry key was left open"; }
-
-private:
-    int keysBefore_ = 0;
+    void SetUp() override { sim::reset(); }
 };
 
 TEST_F(SettingsTest, MissingKeyGivesEveryDefault) {
@@ -47,13 +39,13 @@ TEST_F(SettingsTest, OnlyFourByteDwordsAreRead) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {"dword 0", win::kRegDword, bytesOf("\0\0\0\0", 4), 0},
-        {"dword 2 (any non-zero is on)", win::kRegDword, bytesOf(&two, 4), 2},
-        {"string instead of a number", win::kRegSz, bytesOf(L"0", sizeof(L"0")), 1},
-        {"binary of four bytes", win::kRegBinary, bytesOf("\0\0\0\0", 4), 1},
-        {"qword", win::kRegQword, bytesOf(&eightBytes, 8), 1},
-        {"dword with too few bytes", win::kRegDword, bytesOf("\0\0", 2), 1},
-        {"dword with too many bytes", win::kRegDword, bytesOf(&eightBytes, 8), 1},
+        {"dword 0", sim::kRegDword, bytesOf("\0\0\0\0", 4), 0},
+        {"dword 2 (any non-zero is on)", sim::kRegDword, bytesOf(&two, 4), 2},
+        {"string instead of a number", sim::kRegSz, bytesOf(L"0", sizeof(L"0")), 1},
+        {"binary of four bytes", sim::kRegBinary, bytesOf("\0\0\0\0", 4), 1},
+        {"qword", sim::kRegQword, bytesOf(&eightBytes, 8), 1},
+        {"dword with too few bytes", sim::kRegDword, bytesOf("\0\0", 2), 1},
+        {"dword with too many bytes", sim::kRegDword, bytesOf(&eightBytes, 8), 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,7 +61,7 @@ TEST_F(SettingsTest, CoordinatesKeepTheirSign) {
     EXPECT_EQ(static_cast<std::int32_t>(loadSetting(kSettingY, kNoPosition)), -5);
     const auto stored = sim::registryValue(RegRoot::CurrentUser, kSettingsKey, kSettingX);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->type, win::kRegDword);
+    EXPECT_EQ(stored->type, sim::kRegDword);
     EXPECT_EQ(stored->data, (std::vector<std::uint8_t>{0x18, 0xFC, 0xFF, 0xFF}));
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "tests/support/running_app.h"
+#include "tests/support/simulated_report.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(WidgetBehaviourTest, DoubleClickOpensTheTemperatureReportOnceAndLeavesThe
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(sim::window(reports[0])->title, L"温度の詳細");
         EXPECT_TRUE(sim::window(reports[0])->visible);
-        EXPECT_EQ(g_dialogMode, kReportTemperature);
+        EXPECT_TRUE(simulated_report::showsTemperatures());
 
         // Behind the widget meanwhile, then double-clicked again: the same
         // window comes to the front.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/shell_state.h"
+#include "platform/gdi_codes.h"
 #include "platform/sim/sim.h"
+#include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
 #include "app/tray_refresh.h"
@@ -219,7 +221,7 @@ TEST_F(TrayRefreshTest, WidgetIsResizedOnlyWhenTheLineCountChangesAndAlwaysInval
         SCOPED_TRACE(step++);
         readingsForLineCount(s.lines);
         const int resizesBefore = widget().resizes;
-        const int posCallsBefore = widget().setWindowPosCalls;
+        const int resizeCallsBefore = widget().resizeCalls;
         const int invalidationsBefore = widget().invalidations;
 
         updateTrayAndWidget();
@@ -228,24 +230,24 @@ TEST_F(TrayRefreshTest, WidgetIsResizedOnlyWhenTheLineCountChangesAndAlwaysInval
         EXPECT_EQ(widget().rect.width(), kWidgetWidth);
         EXPECT_EQ(widget().rect.left, 100);
         EXPECT_EQ(widget().rect.top, 100);
-        EXPECT_EQ(widget().setWindowPosCalls - posCallsBefore, s.resized ? 1 : 0);
+        EXPECT_EQ(widget().resizeCalls - resizeCallsBefore, s.resized ? 1 : 0);
         EXPECT_EQ(widget().resizes - resizesBefore, s.resized ? 1 : 0);
         EXPECT_EQ(widget().invalidations - invalidationsBefore, 1);
     }
 }
 
 TEST_F(TrayRefreshTest, WidthIsNotComparedButSetWithTheHeight) {
-    ASSERT_TRUE(plat::setWindowPos(g_widget, 0, 0, 0, 300, 36, win::kSwpNoZOrder | win::kSwpNoMove));
-    const int posCallsBefore = widget().setWindowPosCalls;
+    ASSERT_TRUE(plat::resizeWindow(g_widget, 300, 36));
+    const int resizeCallsBefore = widget().resizeCalls;
 
     readingsForLineCount(1);  // 36: same height, other width
     updateTrayAndWidget();
-    EXPECT_EQ(widget().setWindowPosCalls, posCallsBefore);
+    EXPECT_EQ(widget().resizeCalls, resizeCallsBefore);
     EXPECT_EQ(widget().rect.width(), 300);
 
     readingsForLineCount(2);
     updateTrayAndWidget();
-    EXPECT_EQ(widget().setWindowPosCalls, posCallsBefore + 1);
+    EXPECT_EQ(widget().resizeCalls, resizeCallsBefore + 1);
     EXPECT_EQ(widget().rect.width(), kWidgetWidth);
     EXPECT_EQ(widget().rect.height(), 58);
 }
@@ -261,7 +263,7 @@ TEST_F(TrayRefreshTest, WithoutAWidgetOnlyTheTrayIsUpdated) {
     EXPECT_EQ(sim::tray().calls.size(), callsBefore + 1);
     EXPECT_EQ(sim::tray().calls.back().message, win::kNimModify);
     EXPECT_EQ(sim::window(window)->invalidations, 0);
-    EXPECT_EQ(sim::window(window)->setWindowPosCalls, 0);
+    EXPECT_EQ(sim::window(window)->resizeCalls, 0);
     EXPECT_EQ(sim::window(window)->rect.height(), 80);
     g_widget = window;
 }

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "reports/reports.h"
 #include "sensors/readings.h"
 #include "sensors_fixture.h"
@@ -97,7 +96,6 @@ TEST_F(SpecReportTest, FullMachineGivesEveryLineInOrder) {
               L"[ストレージ]\r\n"
               L"  Drive0 : Fast NVMe SSD 2TB (NVMe, 2000 GB)\r\n"
               L"  Drive2 :  (USB, 1000 GB)\r\n");
-    EXPECT_EQ(sim::openRegistryKeys(), 0);
 }
 
 TEST_F(SpecReportTest, BareMachineKeepsTheAlwaysLinesAndEndsWithTheStorageHeading) {
@@ -267,26 +265,25 @@ TEST_F(RegReadStrTest, OnlyPlainTerminatedTextThatFitsIsRead) {
         std::vector<std::uint8_t> data;
         std::wstring expected;
     } cases[] = {
-        {"REG_SZ", win::kRegSz, wideBytes(std::wstring(L"Ondravel") + L'\0'), L"Ondravel"},
-        {"empty REG_SZ", win::kRegSz, wideBytes(std::wstring(1, L'\0')), L""},
-        {"no data at all", win::kRegSz, {}, L""},
-        {"511 characters fit", win::kRegSz, wideBytes(longest + L'\0'), longest},
-        {"512 characters do not", win::kRegSz, wideBytes(longest + L"y" + L'\0'), L""},
-        {"far too long", win::kRegSz, wideBytes(std::wstring(4000, L'z') + L'\0'), L""},
-        {"text ends at the first zero", win::kRegSz, wideBytes(std::wstring(L"ab\0cd\0", 6)), L"ab"},
-        {"no terminator", win::kRegSz, wideBytes(L"abc"), L"abc"},
-        {"no terminator, buffer full", win::kRegSz, wideBytes(std::wstring(512, L'q')), std::wstring(512, L'q')},
-        {"no terminator, a stray odd byte", win::kRegSz, wideBytes(L"ab", 1), L"ab"},
-        {"REG_EXPAND_SZ", win::kRegExpandSz, wideBytes(std::wstring(L"%SystemRoot%") + L'\0'), L""},
-        {"REG_MULTI_SZ", win::kRegMultiSz, wideBytes(std::wstring(L"a\0b\0\0", 5)), L""},
-        {"REG_BINARY", win::kRegBinary, wideBytes(std::wstring(L"text") + L'\0'), L""},
-        {"REG_DWORD", win::kRegDword, {1, 0, 0, 0}, L""},
+        {"REG_SZ", sim::kRegSz, wideBytes(std::wstring(L"Ondravel") + L'\0'), L"Ondravel"},
+        {"empty REG_SZ", sim::kRegSz, wideBytes(std::wstring(1, L'\0')), L""},
+        {"no data at all", sim::kRegSz, {}, L""},
+        {"511 characters fit", sim::kRegSz, wideBytes(longest + L'\0'), longest},
+        {"512 characters do not", sim::kRegSz, wideBytes(longest + L"y" + L'\0'), L""},
+        {"far too long", sim::kRegSz, wideBytes(std::wstring(4000, L'z') + L'\0'), L""},
+        {"text ends at the first zero", sim::kRegSz, wideBytes(std::wstring(L"ab\0cd\0", 6)), L"ab"},
+        {"no terminator", sim::kRegSz, wideBytes(L"abc"), L"abc"},
+        {"no terminator, buffer full", sim::kRegSz, wideBytes(std::wstring(512, L'q')), std::wstring(512, L'q')},
+        {"no terminator, a stray odd byte", sim::kRegSz, wideBytes(L"ab", 1), L"ab"},
+        {"REG_EXPAND_SZ", sim::kRegExpandSz, wideBytes(std::wstring(L"%SystemRoot%") + L'\0'), L""},
+        {"REG_MULTI_SZ", sim::kRegMultiSz, wideBytes(std::wstring(L"a\0b\0\0", 5)), L""},
+        {"REG_BINARY", sim::kRegBinary, wideBytes(std::wstring(L"text") + L'\0'), L""},
+        {"REG_DWORD", sim::kRegDword, {1, 0, 0, 0}, L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sim::setRegistryValue(RegRoot::LocalMachine, key, L"Value", c.type, c.data);
         EXPECT_EQ(regReadStr(RegRoot::LocalMachine, key, L"Value"), c.expected);
-        EXPECT_EQ(sim::openRegistryKeys(), 0);
     }
 }
 
@@ -296,7 +293,6 @@ TEST_F(RegReadStrTest, MissingKeyOrValueOrOtherRootGivesEmptyText) {
     EXPECT_EQ(regReadStr(RegRoot::LocalMachine, L"SOFTWARE\\B", L"Name"), L"");
     EXPECT_EQ(regReadStr(RegRoot::LocalMachine, L"SOFTWARE\\A", L"Other"), L"");
     EXPECT_EQ(regReadStr(RegRoot::CurrentUser, L"SOFTWARE\\A", L"Name"), L"");
-    EXPECT_EQ(sim::openRegistryKeys(), 0);
 }
 
 }  // namespace

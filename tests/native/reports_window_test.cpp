@@ -9,6 +9,7 @@
 
 #include "app/shell_state.h"
 #include "platform/gdi.h"
+#include "platform/gdi_codes.h"
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
@@ -17,6 +18,7 @@
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
 #include "sensors_fixture.h"
+#include "tests/support/simulated_report.h"
 
 namespace {
 
@@ -74,19 +76,20 @@ protected:
         return std::any_of(log.begin(), log.end(),
                            [](const sim::OpenCall& c) { return c.path == L"\\\\.\\PhysicalDrive0"; });
     }
-    static std::wstring editText() { return plat::getWindowText(g_edit); }
+    static plat::WindowHandle dialog() { return simulated_report::window(); }
+    static plat::WindowHandle edit() { return simulated_report::edit(); }
+    static std::wstring editText() { return simulated_report::text(); }
     static std::intptr_t send(std::uint32_t message, std::uintptr_t wParam = 0) {
-        return plat::sendMessage(g_dialog, message, wParam, 0);
+        return plat::sendMessage(dialog(), message, wParam, 0);
     }
 };
 
 TEST_F(ReportWindowTest, OpeningCreatesTheTopmostWindowWithItsControlsAndAFreshReport) {
     openDialog(kReportTemperature, kTempTitle);
 
-    const auto dialogs = sim::windowsOfClass(kReportClass);
-    ASSERT_EQ(dialogs.size(), 1u);
-    ASSERT_EQ(dialogs.front(), g_dialog);
-    const sim::Window& dialog = *sim::window(g_dialog);
+    ASSERT_EQ(sim::windowsOfClass(kReportClass).size(), 1u);
+    const plat::WindowHandle window = dialog();
+    const sim::Window& dialog = *sim::window(window);
     EXPECT_EQ(dialog.title, kTempTitle);
     EXPECT_EQ(dialog.style, win::kWsCaption | win::kWsSysMenu);
     EXPECT_EQ(dialog.exStyle, win::kWsExTopmost);
@@ -95,20 +98,19 @@ TEST_F(ReportWindowTest, OpeningCreatesTheTopmostWindowWithItsControlsAndAFreshR
     EXPECT_EQ(dialog.parent, nullptr);
     EXPECT_EQ(dialog.rect.width(), 540);
     EXPECT_EQ(dialog.rect.height(), 440);
-    EXPECT_EQ(g_dialogMode, kReportTemperature);
 
     const auto edits = sim::windowsOfClass(L"EDIT");
     const auto buttons = sim::windowsOfClass(L"BUTTON");
     ASSERT_EQ(edits.size(), 1u);
     ASSERT_EQ(buttons.size(), 3u);
-    ASSERT_EQ(edits.front(), g_edit);
+    ASSERT_EQ(edits.front(), edit());
     // The simulated machine hands out increasing handles: the text box came first.
-    EXPECT_LT(reinterpret_cast<std::uintptr_t>(g_edit), reinterpret_cast<std::uintptr_t>(buttons.front()));
+    EXPECT_LT(reinterpret_cast<std::uintptr_t>(edit()), reinterpret_cast<std::uintptr_t>(buttons.front()));
 
     const std::int32_t clientX = dialog.rect.left + kFrameLeft;
     const std::int32_t clientY = dialog.rect.top + kFrameTop;
-    const sim::Window& edit = *sim::window(g_edit);
-    EXPECT_EQ(edit.parent, g_dialog);
+    const sim::Window& edit = *sim::window(edits.front());
+    EXPECT_EQ(edit.parent, window);
     EXPECT_EQ(edit.controlId, 0u);
     EXPECT_EQ(edit.style,
               win::kWsChild | win::kWsVisible | win::kWsVScroll | win::kEsMultiline | win::kEsReadOnly);
@@ -126,7 +128,7 @@ TEST_F(ReportWindowTest, OpeningCreatesTheTopmostWindowWithItsControlsAndAFreshR
         const sim::Window& button = *sim::window(buttons[i]);
         EXPECT_EQ(button.title, expectedButtons[i].text);
         EXPECT_EQ(button.controlId, expectedButtons[i].id);
-        EXPECT_EQ(button.parent, g_dialog);
+        EXPECT_EQ(button.parent, window);
         EXPECT_EQ(button.style, win::kWsChild | win::kWsVisible);
         EXPECT_EQ(button.exStyle, 0u);
         const std::int32_t left = clientX + expectedButtons[i].x;
@@ -143,13 +145,13 @@ TEST_F(ReportWindowTest, OpeningCreatesTheTopmostWindowWithItsControlsAndAFreshR
 
 TEST_F(ReportWindowTest, OpeningAgainReusesTheWindowWithTheNewTitleAndReport) {
     openDialog(kReportTemperature, kTempTitle);
-    const plat::WindowHandle first = g_dialog;
-    const plat::WindowHandle firstEdit = g_edit;
+    const plat::WindowHandle first = dialog();
+    const plat::WindowHandle firstEdit = edit();
     plat::setForegroundWindow(nullptr);
 
     openDialog(kReportHardware, kSpecTitle);
-    EXPECT_EQ(g_dialog, first);
-    EXPECT_EQ(g_edit, firstEdit);
+    EXPECT_EQ(dialog(), first);
+    EXPECT_EQ(edit(), firstEdit);
     EXPECT_EQ(sim::windowsOfClass(kReportClass).size(), 1u);
     EXPECT_EQ(sim::windowsOfClass(L"EDIT").size(), 1u);
     EXPECT_EQ(sim::window(first)->title, kSpecTitle);
@@ -161,7 +163,7 @@ TEST_F(ReportWindowTest, OpeningAgainReusesTheWindowWithTheNewTitleAndReport) {
     openDialog(kReportTemperature, kTempTitle);
     sim::setLocalTime({2026, 2, 1, 10, 0, 0});
     openDialog(kReportTemperature, kTempTitle);
-    EXPECT_EQ(g_dialog, first);
+    EXPECT_EQ(dialog(), first);
     EXPECT_EQ(editText().rfind(L"温度詳細  (2026/02/01 10:00:00)\r\n", 0), 0u);
 }
 
@@ -169,7 +171,9 @@ TEST_F(ReportWindowTest, ModesOtherThanOneShowTheHardwareReport) {
     for (int mode : {0, 2, 3, -1}) {
         SCOPED_TRACE(mode);
         openDialog(mode, L"title");
-        EXPECT_EQ(g_dialogMode, mode);
+        EXPECT_EQ(editText().rfind(L"PCスペック詳細\r\n", 0), 0u);
+        // The mode is kept for the refresh button.
+        send(win::kWmCommand, command(201));
         EXPECT_EQ(editText().rfind(L"PCスペック詳細\r\n", 0), 0u);
     }
 }
@@ -183,7 +187,7 @@ TEST_F(ReportWindowTest, RefreshRebuildsFromAFreshFullReading) {
     EXPECT_TRUE(zonesWereQueried());
     EXPECT_TRUE(drivesWereRead());
     EXPECT_NE(editText().find(L"  ACPI TZ00_0 : 70 ℃\r\n"), std::wstring::npos);
-    EXPECT_EQ(sim::window(g_dialog)->title, kTempTitle);
+    EXPECT_EQ(sim::window(dialog())->title, kTempTitle);
 
     // Only the low word is the control id.
     forgetRefreshTraces();
@@ -209,7 +213,7 @@ TEST_F(ReportWindowTest, CopyLeavesABusyClipboardAlone) {
     sim::setClipboardBusy(true);
     EXPECT_EQ(send(win::kWmCommand, command(202)), 0);
     EXPECT_FALSE(sim::clipboardText().has_value());
-    EXPECT_NE(g_dialog, nullptr);
+    EXPECT_NE(dialog(), nullptr);
 }
 
 TEST_F(ReportWindowTest, ClosingClearsTheHandlesAndLaterFillsDoNothing) {
@@ -221,14 +225,13 @@ TEST_F(ReportWindowTest, ClosingClearsTheHandlesAndLaterFillsDoNothing) {
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
         openDialog(kReportTemperature, kTempTitle);
-        const plat::WindowHandle dialog = g_dialog;
-        const plat::WindowHandle edit = g_edit;
+        const plat::WindowHandle closed = dialog();
+        const plat::WindowHandle closedEdit = edit();
 
         EXPECT_EQ(send(way.message, way.wParam), 0);
-        EXPECT_EQ(g_dialog, nullptr);
-        EXPECT_EQ(g_edit, nullptr);
-        EXPECT_TRUE(sim::window(dialog)->destroyed);
-        EXPECT_TRUE(sim::window(edit)->destroyed);
+        EXPECT_TRUE(sim::window(closed)->destroyed);
+        EXPECT_TRUE(sim::window(closedEdit)->destroyed);
+        EXPECT_EQ(dialog(), nullptr);
         EXPECT_FALSE(sim::quitPosted()) << "closing the report never ends the program";
 
         g_gpuTemp = 55.0;
@@ -237,13 +240,16 @@ TEST_F(ReportWindowTest, ClosingClearsTheHandlesAndLaterFillsDoNothing) {
         EXPECT_FALSE(zonesWereQueried());
         EXPECT_FALSE(drivesWereRead());
         EXPECT_EQ(g_gpuTemp, 55.0);
-        EXPECT_EQ(g_dialogMode, kReportTemperature);
-    }
 
-    // The next open makes a new window.
-    openDialog(kReportHardware, kSpecTitle);
-    EXPECT_NE(g_dialog, nullptr);
-    EXPECT_EQ(sim::windowsOfClass(kReportClass).size(), 1u);
+        // The next open makes a new window instead of reaching for the old one.
+        openDialog(kReportHardware, kSpecTitle);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_NE(dialog(), closed);
+        EXPECT_TRUE(sim::window(dialog())->visible);
+        EXPECT_EQ(sim::window(dialog())->title, kSpecTitle);
+        EXPECT_EQ(editText().rfind(L"PCスペック詳細\r\n", 0), 0u);
+        send(win::kWmClose);
+    }
 }
 
 TEST_F(ReportWindowTest, OtherCommandIdsChangeNothing) {
@@ -258,22 +264,21 @@ TEST_F(ReportWindowTest, OtherCommandIdsChangeNothing) {
         EXPECT_FALSE(zonesWereQueried());
         EXPECT_EQ(editText(), shown);
         EXPECT_FALSE(sim::clipboardText().has_value());
-        ASSERT_NE(g_dialog, nullptr);
-        EXPECT_FALSE(sim::window(g_dialog)->destroyed);
+        ASSERT_NE(dialog(), nullptr);
+        EXPECT_FALSE(sim::window(dialog())->destroyed);
     }
 }
 
 TEST_F(ReportWindowTest, AFailedCreationLeavesNoWindowAndIsTriedAgain) {
     sim::reset();  // the report class is gone
-    g_edit = nullptr;
     openDialog(kReportTemperature, kTempTitle);
-    EXPECT_EQ(g_dialog, nullptr);
-    EXPECT_EQ(g_dialogMode, kReportTemperature);
+    EXPECT_TRUE(sim::windowsOfClass(kReportClass).empty());
 
     plat::registerWindowClass(plat::WindowClass{kReportClass, 0, DialogProc, plat::currentModule(), nullptr, 0});
     openDialog(kReportTemperature, kTempTitle);
-    EXPECT_NE(g_dialog, nullptr);
-    EXPECT_TRUE(sim::window(g_dialog)->visible);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(sim::window(dialog())->visible);
+    EXPECT_TRUE(simulated_report::showsTemperatures());
 }
 
 TEST_F(ReportWindowTest, OtherMessagesGoToTheDefaultProcedure) {
@@ -281,7 +286,7 @@ TEST_F(ReportWindowTest, OtherMessagesGoToTheDefaultProcedure) {
     // The default procedure of the simulated machine keeps a window's font.
     plat::UniqueGdiObject font = plat::createFont(plat::FontSpec{L"Other", 12, 400, win::kDefaultCharset});
     send(win::kWmSetFont, reinterpret_cast<std::uintptr_t>(font.get()));
-    EXPECT_EQ(sim::window(g_dialog)->font, font.get());
+    EXPECT_EQ(sim::window(dialog())->font, font.get());
 }
 
 }  // namespace

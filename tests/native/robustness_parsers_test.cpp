@@ -21,8 +21,8 @@
 #include <gtest/gtest.h>
 
 #include "parser_invariants.h"
+#include "platform/device_codes.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "base/format.h"
 #include "base/wide_format.h"
 #include "presentation/widget_lines.h"
@@ -438,7 +438,6 @@ TEST_F(RobustRegistryTest, StringValuesAreReadOnlyWithinTheirBytes) {
         const std::wstring text = regReadStr(plat::RegRoot::LocalMachine, kCpuKey, L"ProcessorNameString");
         const std::string why = invariants::registryString(value.type, value.data, text);
         ASSERT_TRUE(why.empty()) << why << "\n  seed 0x9E6 round " << round << ": " << hex(value.data);
-        ASSERT_EQ(sim::openRegistryKeys(), 0);
     }
 }
 
@@ -502,7 +501,6 @@ TEST_F(RobustRegistryTest, SpecReportSurvivesAnyRegistryAndProcessorRecords) {
         if (clean) {
             ASSERT_EQ(cores, recordsGiven ? whole : 0) << "round " << round << ": " << hex(given);
         }
-        ASSERT_EQ(sim::openRegistryKeys(), 0);
     }
 }
 

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device_codes.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/drive_temps.h"
 #include "sensors/readings.h"

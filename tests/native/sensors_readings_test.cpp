@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device_codes.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"

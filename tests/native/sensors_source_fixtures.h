@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/device_codes.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "sensors/drive_temps.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"

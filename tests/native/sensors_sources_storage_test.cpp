@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/device_codes.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "sensors/drive_sources.h"
 #include "sensors/readings.h"
 #include "sensors/storage_temperature.h"

@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "sensors/acpi_zones.h"
 #include "sensors/drive_sources.h"
 #include "sensors/readings.h"

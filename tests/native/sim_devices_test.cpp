@@ -4,9 +4,9 @@
 
 #include <array>
 
+#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 
 namespace {
 

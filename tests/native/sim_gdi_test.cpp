@@ -6,8 +6,8 @@
 #include <new>
 
 #include "platform/gdi.h"
+#include "platform/gdi_codes.h"
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "platform/window.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/menu.h"
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
@@ -95,14 +96,16 @@ TEST_F(SimWindow, PostedCommandsRunBeforeTheQuitMessageEndsTheLoop) {
     plat::setForegroundWindow(window);
     const int menusBefore = sim::liveMenus();
     plat::UniqueMenu menu = plat::createPopupMenu();
-    ASSERT_TRUE(plat::appendMenu(menu.get(), win::kMfString | win::kMfChecked, 40, L"One"));
-    ASSERT_TRUE(plat::appendMenu(menu.get(), win::kMfSeparator, 0, L"ignored"));
+    ASSERT_TRUE(plat::appendMenuItem(menu.get(), 40, L"One", true));
+    ASSERT_TRUE(plat::appendMenuSeparator(menu.get()));
     sim::setMenuChoice(40);
-    plat::trackPopupMenu(menu.get(), win::kTpmRightButton, {5, 6}, window);
+    plat::trackPopupMenu(menu.get(), {5, 6}, window);
     plat::postQuitMessage(9);  // posted after the command, taken after it
     ASSERT_EQ(sim::trackedMenus().size(), 1u);
     EXPECT_TRUE(sim::trackedMenus()[0].ownerWasForeground);
-    EXPECT_EQ(sim::trackedMenus()[0].items[1].text, L"");
+    EXPECT_EQ(sim::trackedMenus()[0].items,
+              (std::vector<sim::MenuItem>{{40, L"One", true, false}, {0, L"", false, true}}));
+    EXPECT_EQ(sim::trackedMenus()[0].at, (plat::Point{5, 6}));
 
     g_seen.clear();
     EXPECT_EQ(plat::runMessageLoop(), 9);
@@ -111,7 +114,7 @@ TEST_F(SimWindow, PostedCommandsRunBeforeTheQuitMessageEndsTheLoop) {
     EXPECT_EQ(g_seen[0].wParam, 40u);
 
     // The choice was used once: the next menu is dismissed.
-    plat::trackPopupMenu(menu.get(), 0, {0, 0}, window);
+    plat::trackPopupMenu(menu.get(), {0, 0}, window);
     int idleCalls = 0;
     sim::setMessageLoopIdle([&] {
         if (++idleCalls == 1) plat::destroyWindow(window);

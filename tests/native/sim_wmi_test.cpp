@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "platform/sim/sim.h"
-#include "platform/win_constants.h"
 #include "platform/wmi.h"
+#include "platform/wmi_codes.h"
 
 namespace {
 

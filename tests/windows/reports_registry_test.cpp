@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/registry.h"
-#include "platform/win_constants.h"
 #include "reports/reports.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/win_constants.h"
+#include "platform/device_codes.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"
 

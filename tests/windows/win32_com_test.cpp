@@ -9,8 +9,8 @@
 #include <string>
 
 #include "platform/scheduler.h"
-#include "platform/win_constants.h"
 #include "platform/wmi.h"
+#include "platform/wmi_codes.h"
 
 namespace {
 

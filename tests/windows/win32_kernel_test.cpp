@@ -6,16 +6,18 @@
 
 #include <cstdint>
 #include <cwctype>
+#include <functional>
+#include <optional>
 #include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
-#include "platform/win_constants.h"
 #include "sensors/drive_discovery.h"
 
 namespace {
@@ -29,77 +31,136 @@ bool endsWith(const std::wstring& s, const std::wstring& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-class RegistryRoundTrip : public ::testing::Test {
+class RegistryOnWindows : public ::testing::Test {
 protected:
     static constexpr const wchar_t* kKey = L"Software\\OndravelWinTest";
+    static constexpr const wchar_t* kSubKey = L"Software\\OndravelWinTest\\Settings";
     void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
     void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, kKey); }
+
+    static bool keyExists(const wchar_t* path) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        RegCloseKey(key);
+        return true;
+    }
+    // Stores any type and bytes, as another program may have left them.
+    static void plant(const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), bytes), ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
 };
 
-TEST_F(RegistryRoundTrip, ValuesComeBackWithTypeSizeAndErrors) {
-    plat::RegKey missing;
-    EXPECT_EQ(plat::RegKey::open(plat::RegRoot::CurrentUser, kKey, win::kKeyRead, missing), win::kErrorFileNotFound);
-    EXPECT_FALSE(missing);
+TEST_F(RegistryOnWindows, WritingCreatesTheKeyWhileReadingAndDeletingDoNot) {
+    const plat::RegRoot user = plat::RegRoot::CurrentUser;
+    std::uint32_t value = 77;
+    EXPECT_FALSE(plat::readRegistryDword(user, kSubKey, L"X", value));
+    EXPECT_EQ(value, 77u) << "a failed read leaves the caller's value alone";
+    EXPECT_FALSE(plat::registryValueExists(user, kSubKey, L"X"));
+    EXPECT_FALSE(plat::deleteRegistryValue(user, kSubKey, L"X"));
+    EXPECT_FALSE(keyExists(kKey));
 
-    {
-        plat::RegKey writer;
-        ASSERT_EQ(plat::RegKey::create(plat::RegRoot::CurrentUser, kKey, win::kKeyWrite, writer), win::kErrorSuccess);
-        ASSERT_TRUE(writer);
-        const std::uint32_t dword = 0x80000000u;  // the position sentinel must survive unchanged
-        EXPECT_EQ(writer.setValue(L"X", win::kRegDword, &dword, sizeof dword), win::kErrorSuccess);
-        const wchar_t text[] = L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"";
-        EXPECT_EQ(writer.setValue(L"Path", win::kRegSz, text, sizeof text), win::kErrorSuccess);
-    }
-
-    plat::RegKey reader;
-    ASSERT_EQ(plat::RegKey::open(plat::RegRoot::CurrentUser, kKey, win::kKeyRead, reader), win::kErrorSuccess);
-
-    std::uint32_t dword = 0;
-    std::uint32_t size = sizeof dword;
-    std::uint32_t type = 0;
-    EXPECT_EQ(reader.queryValue(L"X", &dword, &size, &type), win::kErrorSuccess);
-    EXPECT_EQ(dword, 0x80000000u);
+    // The position sentinel must survive unchanged.
+    ASSERT_TRUE(plat::writeRegistryDword(user, kSubKey, L"X", 0x80000000u));
+    EXPECT_TRUE(keyExists(kSubKey));
+    DWORD stored = 0;
+    DWORD size = sizeof stored;
+    DWORD type = REG_NONE;
+    ASSERT_EQ(RegGetValueW(HKEY_CURRENT_USER, kSubKey, L"X", RRF_RT_ANY, &type, &stored, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_DWORD));
     EXPECT_EQ(size, 4u);
-    EXPECT_EQ(type, win::kRegDword);
+    EXPECT_EQ(stored, 0x80000000u);
+    ASSERT_TRUE(plat::readRegistryDword(user, L"software\\ondravelwintest\\SETTINGS", L"x", value));
+    EXPECT_EQ(value, 0x80000000u);
+    EXPECT_TRUE(plat::registryValueExists(user, kSubKey, L"X"));
 
-    // A string into a 4-byte buffer: more data, the full size reported, the
-    // type still told, and nothing written past the buffer.
-    struct {
-        std::uint32_t slot = 0;
-        std::uint32_t guard = 0xA5A5A5A5u;
-    } shortBuffer;
-    size = sizeof shortBuffer.slot;
-    type = 0;
-    EXPECT_EQ(reader.queryValue(L"Path", &shortBuffer.slot, &size, &type), win::kErrorMoreData);
-    EXPECT_EQ(size, sizeof(L"\"C:\\Program Files\\Ondravel\\ondravel.exe\""));
-    EXPECT_EQ(type, win::kRegSz);
-    EXPECT_EQ(shortBuffer.guard, 0xA5A5A5A5u);
+    EXPECT_TRUE(plat::deleteRegistryValue(user, kSubKey, L"X"));
+    EXPECT_FALSE(plat::deleteRegistryValue(user, kSubKey, L"X"));
+    EXPECT_FALSE(plat::registryValueExists(user, kSubKey, L"X"));
+    EXPECT_TRUE(keyExists(kSubKey));
+}
 
-    // The size alone, without a buffer and without asking for the type.
-    std::uint32_t needed = 0;
-    EXPECT_EQ(reader.queryValue(L"Path", nullptr, &needed, nullptr), win::kErrorSuccess);
-    EXPECT_EQ(needed, size);
+// The typed reads take only their own type and size, and a string read stops
+// at the bytes the registry returned: the checks the settings and the
+// hardware report rely on, against the real query.
+TEST_F(RegistryOnWindows, TypedReadsTakeOnlyTheirTypeAndSize) {
+    const std::uint8_t eight[8] = {1, 0, 0, 0, 0, 0, 0, 0};
+    const std::wstring longText(511, L'z');
+    const struct {
+        const char* what;
+        DWORD type;
+        const void* data;
+        DWORD bytes;
+        std::optional<std::uint32_t> dword;
+        std::optional<std::wstring> text;  // read with a limit of 8 units (16 bytes)
+    } cases[] = {
+        {"dword", REG_DWORD, "\x01\x02\x03\x04", 4, 0x04030201u, std::nullopt},
+        {"dword of 3 bytes", REG_DWORD, "\x01\x02\x03", 3, std::nullopt, std::nullopt},
+        {"dword of 8 bytes", REG_DWORD, eight, 8, std::nullopt, std::nullopt},
+        {"binary of 4 bytes", REG_BINARY, eight, 4, std::nullopt, std::nullopt},
+        {"qword", REG_QWORD, eight, 8, std::nullopt, std::nullopt},
+        {"a number as text", REG_SZ, L"1", sizeof L"1", std::nullopt, L"1"},
+        {"no data", REG_SZ, L"", 0, std::nullopt, L""},
+        {"7 characters and the zero: 16 bytes", REG_SZ, L"abcdefg", 16, std::nullopt, L"abcdefg"},
+        {"8 characters and the zero: 18 bytes", REG_SZ, L"abcdefgh", 18, std::nullopt, std::nullopt},
+        {"a 1024-byte text", REG_SZ, longText.c_str(), 1024, std::nullopt, std::nullopt},
+        {"unterminated", REG_SZ, L"abcdef", 6, std::nullopt, L"abc"},
+        {"unterminated, a stray odd byte", REG_SZ, L"abcdef", 7, std::nullopt, L"abc"},
+        {"ends at the first zero", REG_SZ, L"ab\0cd", 10, std::nullopt, L"ab"},
+        {"expandable text", REG_EXPAND_SZ, L"%SystemRoot%", sizeof L"%SystemRoot%", std::nullopt, std::nullopt},
+        {"text list", REG_MULTI_SZ, L"a\0b\0", sizeof L"a\0b\0", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant(L"V", c.type, c.data, c.bytes);
+        EXPECT_TRUE(plat::registryValueExists(plat::RegRoot::CurrentUser, kKey, L"V")) << "whatever its type and size";
+        std::uint32_t dword = 0;
+        EXPECT_EQ(plat::readRegistryDword(plat::RegRoot::CurrentUser, kKey, L"V", dword), c.dword.has_value());
+        if (c.dword) {
+            EXPECT_EQ(dword, *c.dword);
+        }
+        std::wstring text = L"untouched";
+        EXPECT_EQ(plat::readRegistryString(plat::RegRoot::CurrentUser, kKey, L"V", 16, text), c.text.has_value());
+        EXPECT_EQ(text, c.text.value_or(L"untouched"));
+    }
+}
 
-    plat::RegKey writer;
-    ASSERT_EQ(plat::RegKey::open(plat::RegRoot::CurrentUser, kKey, win::kKeyWrite, writer), win::kErrorSuccess);
-    EXPECT_EQ(writer.deleteValue(L"Path"), win::kErrorSuccess);
-    EXPECT_EQ(writer.deleteValue(L"Path"), win::kErrorFileNotFound);
-    size = sizeof dword;
-    EXPECT_EQ(reader.queryValue(L"Path", &dword, &size, nullptr), win::kErrorFileNotFound);
-    // A missing value tells nothing: the caller's size and type stay as they
-    // were, as on the simulated machine.
-    size = sizeof dword;
-    type = 0x5EEDu;
-    EXPECT_EQ(reader.queryValue(L"Path", &dword, &size, &type), win::kErrorFileNotFound);
-    EXPECT_EQ(size, sizeof dword);
-    EXPECT_EQ(type, 0x5EEDu);
+// The handle values the system gives the next keys opened. Freed values are
+// handed out again first, so once a call has closed what it opened the same
+// values come back; a key left open would hold one of them. (Wine does not
+// count a process's handles.)
+std::vector<HKEY> nextKeyHandles() {
+    std::vector<HKEY> keys(8);
+    for (HKEY& key : keys) EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software", 0, KEY_READ, &key), ERROR_SUCCESS);
+    // Closed last to first, so that a last-freed-first-used system gives
+    // them back in the same order.
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) RegCloseKey(*key);
+    return keys;
+}
 
-    // A key moved out of is empty and answers an error instead of crashing.
-    plat::RegKey moved = std::move(reader);
-    EXPECT_TRUE(moved);
-    EXPECT_FALSE(reader);  // NOLINT(bugprone-use-after-move): checking the moved-from state
-    size = sizeof dword;
-    EXPECT_NE(reader.queryValue(L"X", &dword, &size, nullptr), win::kErrorSuccess);
+TEST_F(RegistryOnWindows, EveryCallClosesTheKeyItOpened) {
+    const plat::RegRoot user = plat::RegRoot::CurrentUser;
+    plant(L"S", REG_SZ, L"text", sizeof L"text");
+    std::uint32_t value = 0;
+    std::wstring text;
+    const std::function<void()> calls[] = {
+        [&] { plat::writeRegistryDword(user, kKey, L"X", 1); },
+        [&] { plat::readRegistryDword(user, kKey, L"X", value); },
+        [&] { plat::readRegistryString(user, kKey, L"S", 1024, text); },
+        [&] { plat::readRegistryString(user, kKey, L"X", 1024, text); },
+        [&] { plat::registryValueExists(user, kKey, L"S"); },
+        [&] { plat::deleteRegistryValue(user, kKey, L"X"); },
+        [&] { plat::deleteRegistryValue(user, kKey, L"X"); },
+    };
+    for (std::size_t i = 0; i < std::size(calls); ++i) {
+        SCOPED_TRACE(i);
+        const std::vector<HKEY> before = nextKeyHandles();
+        calls[i]();
+        EXPECT_EQ(nextKeyHandles(), before);
+    }
 }
 
 TEST(DeviceFile, MissingDeviceFailsToOpenAndAnswersNoIoctl) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/menu.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
@@ -122,7 +123,7 @@ TEST(Windows, LogicProcsDriveCreationGeometryAndTheirOwnClassOnly) {
     plat::Rect rect;
     ASSERT_TRUE(plat::getWindowRect(window, rect));
     EXPECT_EQ(rect, (plat::Rect{100, 120, 276, 200}));
-    ASSERT_TRUE(plat::setWindowPos(window, 0, 0, 0, 176, 58, win::kSwpNoZOrder | win::kSwpNoMove));
+    ASSERT_TRUE(plat::resizeWindow(window, 176, 58));
     ASSERT_TRUE(plat::getWindowRect(window, rect));
     EXPECT_EQ(rect, (plat::Rect{100, 120, 276, 178}));
     plat::Rect client;
@@ -136,6 +137,32 @@ TEST(Windows, LogicProcsDriveCreationGeometryAndTheirOwnClassOnly) {
     EXPECT_TRUE(plat::destroyWindow(window));
     EXPECT_TRUE(g_log.destroyed);
     EXPECT_FALSE(IsWindow(reinterpret_cast<HWND>(g_log.edit)));
+}
+
+// Into the topmost band and out again, shown and hidden: the window stays
+// where it is and keeps its size.
+TEST(Windows, TopmostAndVisibilityChangeInPlace) {
+    registerOnce(L"OndravelTestParent", &ParentProc);
+    plat::WindowHandle window = makePopup(L"OndravelTestParent", L"band");
+    ASSERT_NE(window, nullptr);
+    const HWND hwnd = reinterpret_cast<HWND>(window);
+    const auto topmost = [&] { return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+    ASSERT_FALSE(topmost());
+    ASSERT_FALSE(IsWindowVisible(hwnd));
+
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        plat::setWindowVisible(window, on);
+        EXPECT_EQ(IsWindowVisible(hwnd) != FALSE, on);
+        ASSERT_TRUE(plat::setWindowTopmost(window, on));
+        EXPECT_EQ(topmost(), on);
+        plat::Rect rect;
+        ASSERT_TRUE(plat::getWindowRect(window, rect));
+        EXPECT_EQ(rect, (plat::Rect{100, 120, 276, 200}));
+    }
+    EXPECT_TRUE(plat::destroyWindow(window));
+    EXPECT_FALSE(plat::setWindowTopmost(window, false)) << "a destroyed window";
+    EXPECT_FALSE(plat::resizeWindow(window, 10, 10));
 }
 
 TEST(Windows, RegisteringAClassTwiceFailsAndAnEmptyProcIsRefused) {
@@ -178,25 +205,116 @@ VOID CALLBACK closeTrackedMenu(HWND, UINT, UINT_PTR timer, DWORD) {
     EndMenu();
 }
 
-TEST(Menus, ClosedMenuLeavesItsOwnerANullMessage) {
-    registerOnce(L"OndravelTestParent", &ParentProc);
-    plat::WindowHandle owner = makePopup(L"OndravelTestParent", L"menu");
-    ASSERT_NE(owner, nullptr);
-    const HWND hwnd = reinterpret_cast<HWND>(owner);
-    MSG msg{};
-    while (PeekMessageW(&msg, hwnd, WM_NULL, WM_NULL, PM_REMOVE)) {
-    }
+// A right-click at a screen point, as the user's hand would give it.
+void rightClickAt(POINT at) {
+    SetCursorPos(at.x, at.y);
+    INPUT clicks[2] = {};
+    clicks[0].type = INPUT_MOUSE;
+    clicks[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    clicks[1].type = INPUT_MOUSE;
+    clicks[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, clicks, sizeof(INPUT));
+}
 
+POINT g_menuCorner{-1, -1};
+
+// Notes where the menu being tracked stands and right-clicks its first item.
+VOID CALLBACK rightClickFirstItem(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    const HWND shown = FindWindowW(L"#32768", nullptr);
+    RECT frame{};
+    if (!GetWindowRect(shown, &frame)) return;
+    g_menuCorner = POINT{frame.left, frame.top};
+    RECT item{};
+    HMENU menu = reinterpret_cast<HMENU>(SendMessageW(shown, MN_GETHMENU, 0, 0));
+    if (!menu || !GetMenuItemRect(nullptr, menu, 0, &item)) return;
+    rightClickAt(POINT{(item.left + item.right) / 2, (item.top + item.bottom) / 2});
+}
+
+class Menus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerOnce(L"OndravelTestParent", &ParentProc);
+        owner = makePopup(L"OndravelTestParent", L"menu");
+        ASSERT_NE(owner, nullptr);
+        plat::setForegroundWindow(owner);
+        MSG msg{};
+        while (PeekMessageW(&msg, hwnd(), 0, 0, PM_REMOVE)) {
+        }
+    }
+    void TearDown() override { plat::destroyWindow(owner); }
+    HWND hwnd() const { return reinterpret_cast<HWND>(owner); }
+
+    plat::WindowHandle owner = nullptr;
+};
+
+TEST_F(Menus, ItemsKeepTheirIdTextCheckMarkAndSeparators) {
     const plat::UniqueMenu menu = plat::createPopupMenu();
-    ASSERT_NE(menu.get(), nullptr);
-    ASSERT_TRUE(plat::appendMenu(menu.get(), win::kMfString, 1, L"終了"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(plat::appendMenuItem(menu.get(), 103, L"常に最前面", true));
+    ASSERT_TRUE(plat::appendMenuSeparator(menu.get()));
+    ASSERT_TRUE(plat::appendMenuItem(menu.get(), 106, L"終了"));
+
+    const HMENU hmenu = reinterpret_cast<HMENU>(menu.get());
+    ASSERT_EQ(GetMenuItemCount(hmenu), 3);
+    const struct {
+        UINT id;
+        const wchar_t* text;
+        bool checked;
+        bool separator;
+    } expected[] = {{103, L"常に最前面", true, false}, {0, L"", false, true}, {106, L"終了", false, false}};
+    for (UINT i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        wchar_t text[32] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_ID | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 32;
+        ASSERT_TRUE(GetMenuItemInfoW(hmenu, i, TRUE, &info));
+        EXPECT_EQ((info.fType & MFT_SEPARATOR) != 0, expected[i].separator);
+        EXPECT_EQ((info.fState & MFS_CHECKED) != 0, expected[i].checked);
+        if (!expected[i].separator) {
+            EXPECT_EQ(info.fState & MFS_DISABLED, 0u) << "every item is enabled";
+        }
+        EXPECT_EQ(info.wID, expected[i].id);
+        EXPECT_EQ(std::wstring(text), expected[i].text);
+    }
+}
+
+TEST_F(Menus, ClosedMenuLeavesItsOwnerANullMessage) {
+    const plat::UniqueMenu menu = plat::createPopupMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(plat::appendMenuItem(menu.get(), 1, L"終了"));
     const UINT_PTR timer = SetTimer(nullptr, 0, 200, &closeTrackedMenu);
-    plat::trackPopupMenu(menu.get(), win::kTpmRightButton, plat::Point{150, 150}, owner);
+    plat::trackPopupMenu(menu.get(), plat::Point{150, 150}, owner);
     KillTimer(nullptr, timer);
 
     // The message that lets the next menu of a tray icon close properly.
-    EXPECT_TRUE(PeekMessageW(&msg, hwnd, WM_NULL, WM_NULL, PM_REMOVE));
-    plat::destroyWindow(owner);
+    MSG msg{};
+    EXPECT_TRUE(PeekMessageW(&msg, hwnd(), WM_NULL, WM_NULL, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageW(&msg, hwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "closed without a choice";
+}
+
+// The menu opens at the point, and the right button, which opened it from the
+// tray, chooses in it too; the choice reaches the owner as WM_COMMAND.
+TEST_F(Menus, TheRightButtonChoosesAnItemOfTheMenuAtThePoint) {
+    const plat::UniqueMenu menu = plat::createPopupMenu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(plat::appendMenuItem(menu.get(), 104, L"ウィジェット表示"));
+    ASSERT_TRUE(plat::appendMenuItem(menu.get(), 106, L"終了"));
+    g_menuCorner = POINT{-1, -1};
+    const UINT_PTR click = SetTimer(nullptr, 0, 300, &rightClickFirstItem);
+    const UINT_PTR fallback = SetTimer(nullptr, 0, 3000, &closeTrackedMenu);
+    plat::trackPopupMenu(menu.get(), plat::Point{150, 150}, owner);
+    KillTimer(nullptr, click);
+    KillTimer(nullptr, fallback);
+    EXPECT_EQ(g_menuCorner.x, 150);
+    EXPECT_EQ(g_menuCorner.y, 150);
+
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, hwnd(), WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "the right button chose nothing";
+    EXPECT_EQ(LOWORD(msg.wParam), 104);
 }
 
 std::wstring clipboardText() {

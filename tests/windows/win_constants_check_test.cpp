@@ -1,19 +1,24 @@
-// The logic spells the Windows numbers it needs in platform/win_constants.h so
-// that it builds without <windows.h>; the simulated machine takes them on
-// trust. Here every one is held against the platform's own headers, so a
-// wrong number fails the Windows build instead of misbehaving on a real
-// machine only.
+// The logic spells the Windows numbers it needs itself, so that it builds
+// without <windows.h>: the messages in platform/win_constants.h, the numbers
+// one platform call takes next to that call (window.h, tray.h, gdi_codes.h,
+// device_codes.h, wmi_codes.h), the registry value types in the simulated
+// machine's sim.h. The simulated machine takes them on trust. Here every one
+// is held against the platform's own headers, so a wrong number fails the
+// Windows build instead of misbehaving on a real machine only.
 #include <windows.h>
 #include <shellapi.h>
 #include <wbemcli.h>
 #include <winioctl.h>
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 
+#include "platform/device_codes.h"
+#include "platform/gdi_codes.h"
+#include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
+#include "platform/window.h"
+#include "platform/wmi_codes.h"
 
 namespace {
 
@@ -38,22 +43,13 @@ static_assert(sameAs(win::kWsPopup, WS_POPUP) && sameAs(win::kWsChild, WS_CHILD)
               sameAs(win::kWsExClientEdge, WS_EX_CLIENTEDGE) && sameAs(win::kEsMultiline, ES_MULTILINE) &&
               sameAs(win::kEsReadOnly, ES_READONLY) && sameAs(win::kCsDblClks, CS_DBLCLKS) &&
               sameAs(win::kCwUseDefault, CW_USEDEFAULT));
-static_assert(sameAs(win::kSwHide, SW_HIDE) && sameAs(win::kSwShow, SW_SHOW) &&
-              sameAs(win::kSwpNoSize, SWP_NOSIZE) && sameAs(win::kSwpNoMove, SWP_NOMOVE) &&
-              sameAs(win::kSwpNoZOrder, SWP_NOZORDER));
 static_assert(sameAs(win::kDtCenter, DT_CENTER) && sameAs(win::kDtVCenter, DT_VCENTER) &&
-              sameAs(win::kDtSingleLine, DT_SINGLELINE) && sameAs(win::kMfString, MF_STRING) &&
-              sameAs(win::kMfChecked, MF_CHECKED) && sameAs(win::kMfSeparator, MF_SEPARATOR) &&
-              sameAs(win::kTpmRightButton, TPM_RIGHTBUTTON) && sameAs(win::kFwBold, FW_BOLD) &&
+              sameAs(win::kDtSingleLine, DT_SINGLELINE) && sameAs(win::kFwBold, FW_BOLD) &&
               sameAs(win::kDefaultCharset, DEFAULT_CHARSET) && sameAs(win::kColorBtnFace, COLOR_BTNFACE));
-static_assert(sameAs(win::kRegNone, REG_NONE) && sameAs(win::kRegSz, REG_SZ) &&
-              sameAs(win::kRegExpandSz, REG_EXPAND_SZ) && sameAs(win::kRegBinary, REG_BINARY) &&
-              sameAs(win::kRegDword, REG_DWORD) && sameAs(win::kRegMultiSz, REG_MULTI_SZ) &&
-              sameAs(win::kRegQword, REG_QWORD) && sameAs(win::kKeyRead, KEY_READ) &&
-              sameAs(win::kKeyWrite, KEY_WRITE));
-static_assert(sameAs(win::kErrorSuccess, ERROR_SUCCESS) && sameAs(win::kErrorFileNotFound, ERROR_FILE_NOT_FOUND) &&
-              sameAs(win::kErrorAccessDenied, ERROR_ACCESS_DENIED) && sameAs(win::kErrorMoreData, ERROR_MORE_DATA) &&
-              sameAs(win::kErrorAlreadyExists, ERROR_ALREADY_EXISTS));
+static_assert(sameAs(sim::kRegNone, REG_NONE) && sameAs(sim::kRegSz, REG_SZ) &&
+              sameAs(sim::kRegExpandSz, REG_EXPAND_SZ) && sameAs(sim::kRegBinary, REG_BINARY) &&
+              sameAs(sim::kRegDword, REG_DWORD) && sameAs(sim::kRegMultiSz, REG_MULTI_SZ) &&
+              sameAs(sim::kRegQword, REG_QWORD));
 static_assert(sameAs(win::kGenericRead, GENERIC_READ) && sameAs(win::kGenericWrite, GENERIC_WRITE) &&
               sameAs(win::kIoctlDiskGetLengthInfo, IOCTL_DISK_GET_LENGTH_INFO));
 static_assert(sameAs(win::kSOk, S_OK) && sameAs(win::kSFalse, S_FALSE) &&
@@ -71,11 +67,5 @@ static_assert(sameAs(win::kNimAdd, NIM_ADD) && sameAs(win::kNimModify, NIM_MODIF
 // logic fills is exactly the shell's.
 static_assert(sizeof(NOTIFYICONDATAW) == 976);
 static_assert(sizeof(plat::TrayEntry::tip) == sizeof(NOTIFYICONDATAW::szTip));
-
-TEST(WindowsConstants, InsertAfterValuesAreTheSystemsWindowHandles) {
-    // HWND_TOPMOST and HWND_NOTOPMOST are pointers, not constant expressions.
-    EXPECT_EQ(reinterpret_cast<HWND>(win::kHwndTopmost), HWND_TOPMOST);
-    EXPECT_EQ(reinterpret_cast<HWND>(win::kHwndNoTopmost), HWND_NOTOPMOST);
-}
 
 }  // namespace
