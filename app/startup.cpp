@@ -4,7 +4,6 @@
 #include "app/shell_state.h"
 #include "app/widget_window.h"
 #include "platform/gdi.h"
-#include "platform/gdi_codes.h"
 #include "platform/process.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"

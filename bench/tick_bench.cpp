@@ -12,7 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/shell_state.h"
-#include "platform/device_codes.h"
+#include "platform/devices.h"
 #include "platform/sim/sim.h"
 #include "app/tray_refresh.h"
 #include "presentation/widget_lines.h"

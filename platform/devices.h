@@ -44,3 +44,18 @@ private:
 std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars);
 
 }  // namespace plat
+
+// The numbers these calls take, under names of our own; the values are the
+// platform's, checked against its headers by the Windows-side tests.
+namespace win {
+
+// Device access.
+constexpr std::uint32_t kGenericRead = 0x80000000u;
+constexpr std::uint32_t kGenericWrite = 0x40000000u;
+
+// Device I/O control codes.
+constexpr std::uint32_t kIoctlStorageQueryProperty = 0x2D1400;
+constexpr std::uint32_t kIoctlDiskGetLengthInfo = 0x7405C;
+constexpr std::uint32_t kSmartRcvDriveData = 0x7C088;
+
+}  // namespace win

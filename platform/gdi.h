@@ -85,3 +85,18 @@ void drawText(DcHandle dc, const std::wstring& text, const Rect& rect, std::uint
 UniqueIcon createIcon(GdiObject mask, GdiObject color);
 
 }  // namespace plat
+
+// The numbers these calls take, under names of our own; the values are the
+// platform's, checked against its headers by the Windows-side tests.
+namespace win {
+
+// DrawText.
+constexpr std::uint32_t kDtCenter = 0x0001;
+constexpr std::uint32_t kDtVCenter = 0x0004;
+constexpr std::uint32_t kDtSingleLine = 0x0020;
+
+// Fonts.
+constexpr int kFwBold = 700;
+constexpr std::uint32_t kDefaultCharset = 1;
+
+}  // namespace win

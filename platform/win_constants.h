@@ -2,7 +2,7 @@
 // that they never collide with the macros of <windows.h> in the Win32 build.
 // The values are the platform's; the Win32 implementation passes them through
 // unchanged. The numbers that one platform call takes live with that call
-// (window.h, tray.h, gdi_codes.h, device_codes.h, wmi_codes.h).
+// (window.h, tray.h, gdi.h, devices.h, wmi.h).
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "presentation/tray_icon.h"
 
-#include "platform/gdi_codes.h"
+#include "platform/gdi.h"
 #include "presentation/colors.h"
 #include "presentation/text.h"
 

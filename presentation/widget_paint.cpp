@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/gdi_codes.h"
 #include "presentation/colors.h"
 #include "presentation/widget_lines.h"
 

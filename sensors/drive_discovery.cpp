@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "base/format.h"
 #include "sensors/drive_sources.h"

@@ -4,7 +4,7 @@
 #include <array>
 #include <optional>
 
-#include "platform/device_codes.h"
+#include "platform/devices.h"
 #include "sensors/readings.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"

@@ -4,7 +4,6 @@
 #include <map>
 
 #include "platform/clock.h"
-#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "sensors/acpi_zones.h"
 #include "sensors/drive_sources.h"

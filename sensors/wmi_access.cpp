@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "platform/wmi_codes.h"
+#include "platform/wmi.h"
 
 plat::WmiService g_wmi;
 plat::WmiService g_wmiStorage;

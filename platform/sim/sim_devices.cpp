@@ -3,7 +3,6 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "platform/sim/sim_state.h"
 

@@ -6,7 +6,6 @@
 
 #include "platform/sim/sim_state.h"
 #include "platform/wmi.h"
-#include "platform/wmi_codes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell_state.h"
-#include "platform/gdi_codes.h"
+#include "platform/gdi.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"

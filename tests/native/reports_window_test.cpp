@@ -9,7 +9,6 @@
 
 #include "app/shell_state.h"
 #include "platform/gdi.h"
-#include "platform/gdi_codes.h"
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"

@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 
 #include "parser_invariants.h"
-#include "platform/device_codes.h"
+#include "platform/devices.h"
 #include "platform/sim/sim.h"
 #include "base/format.h"
 #include "base/wide_format.h"

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/device_codes.h"
+#include "platform/devices.h"
 #include "platform/sim/sim.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/drive_temps.h"

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/device_codes.h"
+#include "platform/devices.h"
 #include "platform/sim/sim.h"
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"

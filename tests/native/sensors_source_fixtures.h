@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_codes.h"
+#include "platform/devices.h"
 #include "platform/sim/sim.h"
 #include "sensors/drive_temps.h"
 #include "sensors/smart_attributes.h"

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/device_codes.h"
+#include "platform/devices.h"
 #include "platform/sim/sim.h"
 #include "sensors/drive_sources.h"
 #include "sensors/readings.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim.h"
-#include "platform/wmi_codes.h"
+#include "platform/wmi.h"
 #include "sensors/wmi_access.h"
 #include "sensors_fixture.h"
 

@@ -4,7 +4,6 @@
 
 #include <array>
 
-#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "platform/sim/sim.h"
 

@@ -6,7 +6,6 @@
 #include <new>
 
 #include "platform/gdi.h"
-#include "platform/gdi_codes.h"
 #include "platform/sim/sim.h"
 #include "platform/window.h"
 

@@ -7,7 +7,6 @@
 
 #include "platform/sim/sim.h"
 #include "platform/wmi.h"
-#include "platform/wmi_codes.h"
 
 namespace {
 

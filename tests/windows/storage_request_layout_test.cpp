@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/device_codes.h"
+#include "platform/devices.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"
 

@@ -10,7 +10,6 @@
 
 #include "platform/scheduler.h"
 #include "platform/wmi.h"
-#include "platform/wmi_codes.h"
 
 namespace {
 

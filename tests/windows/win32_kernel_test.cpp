@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/device_codes.h"
 #include "platform/devices.h"
 #include "platform/dynlib.h"
 #include "platform/process.h"

@@ -1,7 +1,7 @@
 // The logic spells the Windows numbers it needs itself, so that it builds
 // without <windows.h>: the messages in platform/win_constants.h, the numbers
-// one platform call takes next to that call (window.h, tray.h, gdi_codes.h,
-// device_codes.h, wmi_codes.h), the registry value types in the simulated
+// one platform call takes next to that call (window.h, tray.h, gdi.h,
+// devices.h, wmi.h), the registry value types in the simulated
 // machine's sim.h. The simulated machine takes them on trust. Here every one
 // is held against the platform's own headers, so a wrong number fails the
 // Windows build instead of misbehaving on a real machine only.
@@ -12,13 +12,13 @@
 
 #include <cstdint>
 
-#include "platform/device_codes.h"
-#include "platform/gdi_codes.h"
+#include "platform/devices.h"
+#include "platform/gdi.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "platform/wmi_codes.h"
+#include "platform/wmi.h"
 
 namespace {
 
