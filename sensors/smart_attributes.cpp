@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sensors/little_endian.h"
 #include "sensors/readings.h"
 
 namespace {
@@ -35,8 +36,7 @@ constexpr std::size_t kRawLowByteAt = 5;
 
 std::array<std::uint8_t, kSmartRequestBytes> smartReadDataRequest(std::uint8_t driveNumber) {
     std::array<std::uint8_t, kSmartRequestBytes> request{};
-    const auto blockBytes = static_cast<std::uint32_t>(kSmartBlockBytes);
-    for (std::size_t i = 0; i < 4; ++i) request[kBufferSizeAt + i] = static_cast<std::uint8_t>(blockBytes >> (8 * i));
+    putLittleEndian<4>(request, kBufferSizeAt, kSmartBlockBytes);
     request[kFeaturesAt] = kSmartReadData;
     request[kSectorCountAt] = 0x01;
     request[kSectorNumberAt] = 0x01;
