@@ -61,6 +61,7 @@ public:
     bool next(std::uint32_t timeoutMs, WmiObject& out) const;
 
     void reset();
+    void* raw() const { return enumerator_; }
     void adopt(void* enumerator);  // takes over one reference
 
 private:
@@ -115,5 +116,17 @@ public:
 private:
     void* locator_ = nullptr;
 };
+
+// ---- One Next and how it ended -------------------------------------------
+// WmiEnumerator::next folds the end, a failure and a time-out into one false;
+// a caller that lets a hung provider rest must tell the time-out apart.
+enum class WmiNext {
+    Object,    // returned 0 with one object
+    End,       // no object: the enumeration is over, or the call failed
+    TimedOut,  // WBEM_S_TIMEDOUT: the time-out ran out before an object came
+};
+// Next(timeoutMs, 1 object) on `objects`; `out` holds the object only when the
+// answer is Object.
+WmiNext nextObject(const WmiEnumerator& objects, std::uint32_t timeoutMs, WmiObject& out);
 
 }  // namespace plat

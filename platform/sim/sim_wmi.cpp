@@ -173,20 +173,24 @@ void WmiEnumerator::adopt(void* enumerator) {
 }
 
 bool WmiEnumerator::next(std::uint32_t timeoutMs, WmiObject& out) const {
+    return nextObject(*this, timeoutMs, out) == WmiNext::Object;
+}
+
+WmiNext nextObject(const WmiEnumerator& objects, std::uint32_t timeoutMs, WmiObject& out) {
     out.reset();
-    if (enumerator_ == nullptr) return false;
+    auto* e = static_cast<SimEnumerator*>(objects.raw());
+    if (e == nullptr) return WmiNext::End;
     g_nextTimeouts.push_back(timeoutMs);
-    auto* e = static_cast<SimEnumerator*>(enumerator_);
-    if (e->index >= e->objects.size()) return false;
+    if (e->index >= e->objects.size()) return WmiNext::End;
     if (static_cast<std::size_t>(e->timeOutAt) == e->index && e->timeOutAt >= 0) {
         // The object is late, not lost: a later call would still get it.
         e->timeOutAt = -1;
-        return false;
+        return WmiNext::TimedOut;
     }
     auto* object = new SimObject;
     object->data = e->objects[e->index++];
     out.adopt(object);
-    return true;
+    return WmiNext::Object;
 }
 
 // ---- WmiService ----

@@ -100,16 +100,22 @@ void WmiEnumerator::adopt(void* enumerator) {
 }
 
 bool WmiEnumerator::next(std::uint32_t timeoutMs, WmiObject& out) const {
+    return nextObject(*this, timeoutMs, out) == WmiNext::Object;
+}
+
+WmiNext nextObject(const WmiEnumerator& objects, std::uint32_t timeoutMs, WmiObject& out) {
     out.reset();
-    if (!enumerator_) return false;
+    auto* const enumerator = static_cast<IEnumWbemClassObject*>(objects.raw());
+    if (!enumerator) return WmiNext::End;
     win32::ComPtr<IWbemClassObject> object;
     ULONG count = 0;
     // WBEM_INFINITE is 0xFFFFFFFF, which the API takes as the long -1.
-    const HRESULT hr = static_cast<IEnumWbemClassObject*>(enumerator_)->Next(static_cast<long>(timeoutMs), 1,
-                                                                              object.put(), &count);
-    if (hr != S_OK || count != 1 || !object) return false;
-    out.adopt(object.release());
-    return true;
+    const HRESULT hr = enumerator->Next(static_cast<long>(timeoutMs), 1, object.put(), &count);
+    if (hr == S_OK && count == 1 && object) {
+        out.adopt(object.release());
+        return WmiNext::Object;
+    }
+    return hr == WBEM_S_TIMEDOUT ? WmiNext::TimedOut : WmiNext::End;
 }
 
 // ---- WmiService --------------------------------------------------------------
