@@ -26,8 +26,10 @@ void connectWmi() {
 
     const plat::WmiLocator locator = plat::WmiLocator::create();
     if (!locator) return;
+    // Each namespace on its own: the thermal zones and the storage counters
+    // live with different providers, and one may be missing or broken while
+    // the other answers.
     g_wmi = locator.connect(L"ROOT\\WMI");
-    if (!g_wmi) return;
     g_wmiStorage = locator.connect(L"ROOT\\Microsoft\\Windows\\Storage");
 }
 

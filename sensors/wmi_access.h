@@ -9,8 +9,9 @@
 extern plat::WmiService g_wmi;         // "ROOT\WMI"
 extern plat::WmiService g_wmiStorage;  // "ROOT\Microsoft\Windows\Storage"
 
-// COM for the thread, process security, and the two connections. Either
-// connection may stay empty; nothing is reported.
+// COM for the thread, process security, and the two connections, each tried
+// whether or not the other could be made. Either connection may stay empty;
+// nothing is reported.
 void connectWmi();
 // Releases both connections (g_wmi, then g_wmiStorage).
 void releaseWmi();

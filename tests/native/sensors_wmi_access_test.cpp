@@ -49,17 +49,30 @@ TEST_F(WmiConnectTest, ComInitialisationDecidesWhetherAnythingConnects) {
     }
 }
 
-TEST_F(WmiConnectTest, FailedRootWmiMeansTheStorageNamespaceIsNotTried) {
-    sim::WmiNamespace failing;
-    failing.connectFails = true;
-    sim::addWmiNamespace(kWmiNs, failing);
-    sim::addWmiNamespace(kStorageNs, {});
+TEST_F(WmiConnectTest, StorageNamespaceIsTriedWhenRootWmiFails) {
+    const struct {
+        const char* what;
+        bool rootWmiExists;
+        bool storageFails;
+    } cases[] = {
+        {"ROOT\\WMI refuses the connection", true, false},
+        {"ROOT\\WMI does not exist", false, false},
+        {"both refuse", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetEverything();
+        sim::WmiNamespace failing;
+        failing.connectFails = true;
+        if (c.rootWmiExists) sim::addWmiNamespace(kWmiNs, failing);
+        sim::addWmiNamespace(kStorageNs, c.storageFails ? failing : sim::WmiNamespace{});
 
-    connectWmi();
+        connectWmi();
 
-    EXPECT_FALSE(g_wmi);
-    EXPECT_FALSE(g_wmiStorage);
-    EXPECT_EQ(sim::wmiConnectLog(), std::vector<std::wstring>{kWmiNs});
+        EXPECT_FALSE(g_wmi);
+        EXPECT_EQ(static_cast<bool>(g_wmiStorage), !c.storageFails);
+        EXPECT_EQ(sim::wmiConnectLog(), (std::vector<std::wstring>{kWmiNs, kStorageNs}));
+    }
 }
 
 TEST_F(WmiConnectTest, StorageNamespaceMayFailAlone) {
