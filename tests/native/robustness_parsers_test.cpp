@@ -38,6 +38,7 @@
 #include "sensors/storage_temperature.h"
 #include "base/utf8.h"
 #include "sensors/wmi_access.h"
+#include "sensors/wmi_rest.h"
 #include "sensors_fixture.h"
 #include "sensors_source_fixtures.h"
 
@@ -635,6 +636,7 @@ TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
     int drives = 0, models = 0, readings = 0;
     for (int round = 0; round < 250; ++round) {
         resetSensorState();  // a new machine on the same WMI connections
+        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
         for (std::int32_t i = 0; i < 16; ++i) {
             if (chance(rng, 30)) installRandomDrive(rng, i);
             else sim::addDevice(physicalDrivePath(i), sim::Device{false, false, {}});
@@ -676,6 +678,7 @@ TEST_F(RobustMachineTest, ZonesFromAnyWmiObjectsAreReadingsOnly) {
     constexpr std::uint32_t kSeed = 0xAC1D;
     Rng rng(kSeed);
     for (int round = 0; round < 1500; ++round) {
+        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
         installRandomZones(rng);
         const std::vector<NamedTemp> zones = acpiZones();
         const sim::WmiQueryAnswer& asked = sim::wmiNamespace(kWmiNs)->queries.at(kZonesQuery);
@@ -692,6 +695,7 @@ TEST_F(RobustMachineTest, CountersFromAnyWmiObjectsAreWholeDegreesUnderTheirDisk
     constexpr std::uint32_t kSeed = 0x5C0A;
     Rng rng(kSeed);
     for (int round = 0; round < 1500; ++round) {
+        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
         sim::wmiNamespace(kStorageNs)->queries.clear();
         installRandomStorageCounters(rng);
         const std::map<int, double> temps = storageWmiTemps();
