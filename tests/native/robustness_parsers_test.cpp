@@ -708,7 +708,7 @@ TEST_F(RobustMachineTest, CountersFromAnyWmiObjectsAreWholeDegreesUnderTheirDisk
             for (const sim::WmiObjectData& disk : disks.objects) {
                 const auto found = disk.find(L"DeviceId");
                 const auto* id = found == disk.end() ? nullptr : std::get_if<std::wstring>(&found->second);
-                named |= id != nullptr && leadingInt32(id->c_str()) == number;
+                named |= id != nullptr && driveNumberOf(id->c_str()) == number;
             }
             ASSERT_TRUE(named) << "disk " << number << " named by no DeviceId, round " << round;
         }
