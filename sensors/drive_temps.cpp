@@ -47,16 +47,16 @@ void fillMissingTemps(std::vector<DriveInfo>& drives, const std::map<int, double
     }
 }
 
-bool storageCacheNeedsFetch(std::uint64_t nowMs, std::uint64_t lastFetchMs, bool cacheEmpty) {
-    return cacheEmpty || nowMs - lastFetchMs > kStorageCacheLifetimeMs;
+bool storageCacheNeedsFetch(std::uint64_t nowMs, std::optional<std::uint64_t> lastFetchMs) {
+    return !lastFetchMs || nowMs - *lastFetchMs > kStorageCacheLifetimeMs;
 }
 
-void fillFromStorageCache(std::vector<DriveInfo>& drives, std::map<int, double>& cache, std::uint64_t& lastFetchMs,
-                          const std::function<std::uint64_t()>& clock,
+void fillFromStorageCache(std::vector<DriveInfo>& drives, std::map<int, double>& cache,
+                          std::optional<std::uint64_t>& lastFetchMs, const std::function<std::uint64_t()>& clock,
                           const std::function<std::map<int, double>()>& fetch) {
     if (everyDriveHasReading(drives)) return;
     const std::uint64_t now = clock();
-    if (storageCacheNeedsFetch(now, lastFetchMs, cache.empty())) {
+    if (storageCacheNeedsFetch(now, lastFetchMs)) {
         cache = fetch();
         lastFetchMs = now;
     }

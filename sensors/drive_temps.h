@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,16 +48,18 @@ void fillMissingTemps(std::vector<DriveInfo>& drives, const std::map<int, double
 
 constexpr std::uint64_t kStorageCacheLifetimeMs = 25000;
 
-// The storage counters are fetched again when the cache is empty or more
-// than 25000 ms old (unsigned difference, so exactly 25000 ms still counts as
-// fresh).
-bool storageCacheNeedsFetch(std::uint64_t nowMs, std::uint64_t lastFetchMs, bool cacheEmpty);
+// The storage counters are fetched again when they were never fetched, or
+// more than 25000 ms ago (unsigned difference, so exactly 25000 ms still
+// counts as fresh). An empty answer is a fetch like any other: a drive the
+// counters know nothing about (a USB stick, a card reader, a virtual disk)
+// would otherwise have them asked again on every drive pass.
+bool storageCacheNeedsFetch(std::uint64_t nowMs, std::optional<std::uint64_t> lastFetchMs);
 
 // The last step of the drive pass. When every drive has a reading (or there
 // are no drives) nothing else happens: neither the clock nor `fetch` is
 // called. Otherwise the clock is read once; if storageCacheNeedsFetch, `cache`
 // is replaced whole by fetch()'s answer (even an empty one) and `lastFetchMs`
 // set to that time; then fillMissingTemps from the cache.
-void fillFromStorageCache(std::vector<DriveInfo>& drives, std::map<int, double>& cache, std::uint64_t& lastFetchMs,
-                          const std::function<std::uint64_t()>& clock,
+void fillFromStorageCache(std::vector<DriveInfo>& drives, std::map<int, double>& cache,
+                          std::optional<std::uint64_t>& lastFetchMs, const std::function<std::uint64_t()>& clock,
                           const std::function<std::map<int, double>()>& fetch);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,25 +232,27 @@ TEST(FirstDriveTemp, ChoosesNvmeByBusNumberAndTakesThePropertyAsIs) {
 
 // ---- The storage counter cache ---------------------------------------------
 
-TEST(StorageCacheNeedsFetch, RefetchesAfterMoreThan25000MsOrWhenEmpty) {
+TEST(StorageCacheNeedsFetch, FetchesFirstThenAfterMoreThan25000Ms) {
     const struct {
         const char* what;
-        std::uint64_t now, last;
-        bool empty;
+        std::uint64_t now;
+        std::optional<std::uint64_t> last;
         bool fetch;
     } cases[] = {
-        {"exactly 25000 ms", 25000, 0, false, false},
-        {"25001 ms", 25001, 0, false, true},
-        {"exactly 25000 ms, late clock", 100025000, 100000000, false, false},
-        {"25001 ms, late clock", 100025001, 100000000, false, true},
-        {"empty cache 1 ms after fetch", 100001, 100000, true, true},
-        {"empty cache, same instant", 100000, 100000, true, true},
-        {"fresh", 110000, 100000, false, false},
-        {"clock behind last fetch wraps", 5, 10, false, true},
+        {"exactly 25000 ms", 25000, 0, false},
+        {"25001 ms", 25001, 0, true},
+        {"exactly 25000 ms, late clock", 100025000, 100000000, false},
+        {"25001 ms, late clock", 100025001, 100000000, true},
+        {"1 ms after a fetch, whatever it answered", 100001, 100000, false},
+        {"same instant as a fetch", 100000, 100000, false},
+        {"fresh", 110000, 100000, false},
+        {"clock behind last fetch wraps", 5, 10, true},
+        {"never fetched", 100000, std::nullopt, true},
+        {"never fetched, clock at 0", 0, std::nullopt, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(storageCacheNeedsFetch(c.now, c.last, c.empty), c.fetch);
+        EXPECT_EQ(storageCacheNeedsFetch(c.now, c.last), c.fetch);
     }
 }
 
@@ -269,7 +272,7 @@ TEST(FillMissingTemps, FillsOnlyDrivesWithoutReadingThatTheMapKnows) {
 class StorageCacheStep : public ::testing::Test {
 protected:
     std::map<int, double> cache;
-    std::uint64_t lastFetch = 0;
+    std::optional<std::uint64_t> lastFetch;
     std::uint64_t now = 0;
     int clockReads = 0;
     std::map<int, double> fetchAnswer;
@@ -330,7 +333,7 @@ TEST_F(StorageCacheStep, CacheExactly25000MsOldIsUsedOneMsLaterRefetched) {
     EXPECT_EQ(cache, fetchAnswer);
 }
 
-TEST_F(StorageCacheStep, EmptyAnswerReplacesCacheAndIsRefetchedNextTime) {
+TEST_F(StorageCacheStep, EmptyAnswerReplacesCacheAndHoldsFor25000MsLikeAnyOther) {
     std::vector<DriveInfo> drives = {drive(1, L"NVMe", kNoReading)};
     cache = {{1, 44.0}, {2, 45.0}};
     lastFetch = 0;
@@ -341,11 +344,33 @@ TEST_F(StorageCacheStep, EmptyAnswerReplacesCacheAndIsRefetchedNextTime) {
     EXPECT_EQ(lastFetch, 30000u);
     EXPECT_EQ(drives[0].temp, kNoReading);
 
-    now = 30001;  // 1 ms later, but an empty cache always refetches
+    // A drive the counters do not know (a card reader, a USB stick) must not
+    // have them asked again on every pass: the empty answer stands.
     fetchAnswer = {{1, 47.0}};
+    for (const std::uint64_t later : {30001u, 35000u, 55000u}) {
+        SCOPED_TRACE(later);
+        now = later;
+        run(drives);
+        EXPECT_EQ(fetches, 1);
+        EXPECT_EQ(drives[0].temp, kNoReading);
+        EXPECT_EQ(lastFetch, 30000u);
+    }
+
+    now = 55001;
     run(drives);
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(drives[0].temp, 47.0);
+    EXPECT_EQ(lastFetch, 55001u);
+}
+
+TEST_F(StorageCacheStep, FirstNeedFetchesWhateverTheClockSays) {
+    std::vector<DriveInfo> drives = {drive(1, L"SATA", kNoReading)};
+    fetchAnswer = {{1, 33.0}};
+    now = 0;  // a machine just started: no span has passed, but nothing was fetched yet
+    run(drives);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(lastFetch, 0u);
+    EXPECT_EQ(drives[0].temp, 33.0);
 }
 
 TEST_F(StorageCacheStep, ValidDriveIsNeverOverriddenByTheCache) {

@@ -207,21 +207,44 @@ TEST_F(DrivePassTest, CountersAreRefetchedOnlyAfterMoreThan25000Ms) {
     EXPECT_EQ(diskQueries(), 2);
 }
 
-TEST_F(DrivePassTest, EmptyCounterAnswerIsFetchedAgainOnTheNextPass) {
-    silent(kNvme).install(0);
+TEST_F(DrivePassTest, EmptyCounterAnswerIsKeptFor25000MsLikeAnyOther) {
+    // A card reader without a direct reading that the counters do not know
+    // either: one storage query set per 25 s, not one per drive pass.
+    silent(kSata).install(0);
+    silent(7).install(1);
+    setCounters({{0, 41}});
     discoverDrives();
+    ASSERT_EQ(g_drives.size(), 2u);
+    EXPECT_EQ(g_drives[0].temp, 41.0);
     sim::clearWmiLogs();
 
-    setCounters({});
     sim::setTickCount(50000);
     refreshDriveTemps();
-    EXPECT_EQ(g_drives[0].temp, kNoReading);
+    EXPECT_EQ(g_drives[1].temp, kNoReading);
+    EXPECT_EQ(diskQueries(), 1);
 
-    setCounters({{0, 39}});
+    setCounters({});  // from now on the counters answer nothing at all
+    for (int pass = 1; pass <= 5; ++pass) {
+        sim::advanceTickCount(5000);
+        refreshDriveTemps();
+    }
+    EXPECT_EQ(diskQueries(), 1);  // 25000 ms after the fetch: still fresh
     sim::advanceTickCount(1);
     refreshDriveTemps();
-    EXPECT_EQ(g_drives[0].temp, 39.0);
-    EXPECT_EQ(diskQueries(), 2);
+    EXPECT_EQ(diskQueries(), 2);  // fetched, and it answered nothing
+
+    setCounters({{1, 39}});
+    for (int pass = 1; pass <= 5; ++pass) {
+        sim::advanceTickCount(5000);
+        refreshDriveTemps();
+        EXPECT_EQ(g_drives[1].temp, kNoReading);
+    }
+    EXPECT_EQ(diskQueries(), 2);  // the empty answer stands as long as any other
+    sim::advanceTickCount(1);
+    refreshDriveTemps();
+    EXPECT_EQ(g_drives[1].temp, 39.0);
+    EXPECT_EQ(diskQueries(), 3);
+    EXPECT_EQ(g_drives[0].temp, 41.0);
 }
 
 }  // namespace
