@@ -31,6 +31,17 @@ constexpr std::uint8_t kDriveHead = 0xA0;
 constexpr std::size_t kFirstEntryAt = 2;
 constexpr std::size_t kEntryBytes = 12;
 constexpr std::size_t kRawLowByteAt = 5;
+constexpr std::size_t kRawBytes = 6;
+
+// A drive without a sensor still lists the attribute, with a raw value of all
+// zeros; a real sensor at 0 °C still has its lowest and highest temperatures
+// in the other raw bytes.
+bool isPlaceholder(const std::uint8_t* entry) {
+    for (std::size_t i = 0; i < kRawBytes; ++i) {
+        if (entry[kRawLowByteAt + i] != 0) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -56,7 +67,7 @@ double parseSmartTemperature(const std::uint8_t* block, std::size_t size) {
     for (std::size_t at = kFirstEntryAt; at + kEntryBytes <= usable; at += kEntryBytes) {
         const std::uint8_t id = block[at];
         if (id == 0) break;
-        const double raw = block[at + kRawLowByteAt];
+        const double raw = isPlaceholder(block + at) ? kNoReading : block[at + kRawLowByteAt];
         if (id == kSmartAttrTemperature) {
             t194 = raw;
         } else if (id == kSmartAttrAirflowTemperature) {

@@ -26,16 +26,19 @@ inline std::string text(double value) { return std::to_string(value); }
 inline bool whole(double t) { return std::isfinite(t) && t == std::floor(t); }
 
 // 194 or 190 taken from a 12-byte entry (the table starts at byte 2) that lies
-// wholly inside both the returned bytes and the 512-byte block.
+// wholly inside both the returned bytes and the 512-byte block, and whose six
+// raw bytes are not all zero (the placeholder of a drive without a sensor).
 inline std::string smartTemperature(const std::uint8_t* block, std::size_t size, double t) {
     if (t == kNoReading) return {};
     if (!validTemp(t) || !whole(t)) return "SMART temperature " + text(t) + " is not a whole reading";
     const std::size_t usable = std::min(size, kSmartBlockBytes);
     for (std::size_t at = 2; at + 12 <= usable; at += 12) {
-        if ((block[at] == kSmartAttrTemperature || block[at] == kSmartAttrAirflowTemperature) && block[at + 5] == t)
+        const bool placeholder = std::all_of(block + at + 5, block + at + 11, [](std::uint8_t b) { return b == 0; });
+        if ((block[at] == kSmartAttrTemperature || block[at] == kSmartAttrAirflowTemperature) && block[at + 5] == t &&
+            !placeholder)
             return {};
     }
-    return "SMART temperature " + text(t) + " comes from no complete 194/190 entry";
+    return "SMART temperature " + text(t) + " comes from no complete 194/190 entry with a sensor";
 }
 
 // Whole degrees from -99 to 199, and only from an answer long enough to hold
