@@ -245,6 +245,26 @@ TEST_F(SpecReportTest, CoreRecordsAreCountedOnlyWhileTheyLieWithinTheBuffer) {
     }
 }
 
+TEST_F(SpecReportTest, ThreadsAreCountedOverEveryProcessorGroup) {
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> groups;
+        int cores;
+        const wchar_t* line;
+    } cases[] = {
+        {"one group", {16}, 8, L"      物理 8 コア / 論理 16 スレッド\r\n"},
+        {"two full groups of 64", {64, 64}, 64, L"      物理 64 コア / 論理 128 スレッド\r\n"},
+        {"uneven groups, no SMT", {64, 32}, 96, L"      物理 96 コア / 論理 96 スレッド\r\n"},
+        {"four groups", {48, 48, 48, 48}, 96, L"      物理 96 コア / 論理 192 スレッド\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::setProcessorGroups(c.groups);
+        sim::setProcessorCoreRecords(wellFormedCores(c.cores));
+        EXPECT_TRUE(contains(buildSpecReport(), c.line));
+    }
+}
+
 TEST_F(SpecReportTest, DriveLinesHaveNoTemperature) {
     g_drives = {{1, L"Disk A", L"SATA", 1000.2, 40.0}, {3, L"Disk B", L"Bus17", 0.0, kNoReading}};
     const std::wstring text = buildSpecReport();
