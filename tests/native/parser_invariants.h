@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/plain_text.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/readings.h"
 #include "sensors/smart_attributes.h"
@@ -41,6 +42,18 @@ inline std::string smartTemperature(const std::uint8_t* block, std::size_t size,
     return "SMART temperature " + text(t) + " comes from no complete 194/190 entry with a sensor";
 }
 
+// As long as the text it was made from, nothing left that could break a line
+// or reorder one, and every other character as it was.
+inline std::string blankedText(const std::wstring& original, const std::wstring& blanked) {
+    if (blanked.size() != original.size()) return "blanked text changed its length";
+    for (std::size_t i = 0; i < blanked.size(); ++i) {
+        if (isLineBreakingOrBidiControl(blanked[i])) return "control left at " + std::to_string(i);
+        if (blanked[i] != original[i] && !(blanked[i] == L' ' && isLineBreakingOrBidiControl(original[i])))
+            return "character changed at " + std::to_string(i);
+    }
+    return {};
+}
+
 // Whole degrees from -99 to 199, and only from an answer long enough to hold
 // the first temperature entry.
 inline std::string temperatureDescriptor(std::size_t size, double t) {
@@ -62,8 +75,9 @@ inline std::string nvmeHealthLog(std::size_t size, double t) {
     return {};
 }
 
-// At most 256 characters, no trailing blank, no NUL, and a run of the given
-// bytes (each byte as the character of the same number).
+// At most 256 characters, no trailing blank, no NUL, no control, and a run of
+// the given bytes (each byte as the character of the same number, a control
+// as a blank).
 inline std::string deviceDescription(const std::uint8_t* bytes, std::size_t size, const DeviceDescription& d) {
     if (size < 32 && d.busType != 0) return "bus type from an answer of " + std::to_string(size) + " bytes";
     const std::wstring& model = d.model;
@@ -72,11 +86,16 @@ inline std::string deviceDescription(const std::uint8_t* bytes, std::size_t size
     if (model.back() == L' ') return "model ends with a blank";
     for (const wchar_t c : model) {
         if (c == L'\0' || static_cast<std::uint32_t>(c) > 0xFF) return "model holds a character no byte gave";
+        if (isLineBreakingOrBidiControl(c)) return "model holds a control";
     }
     if (size < 20) return "model from an answer too short to hold its offset";
+    const auto shown = [](std::uint8_t b) {
+        const auto c = static_cast<wchar_t>(b);
+        return isLineBreakingOrBidiControl(c) ? L' ' : c;
+    };
     for (std::size_t start = 0; start + model.size() <= size; ++start) {
         std::size_t i = 0;
-        while (i < model.size() && static_cast<wchar_t>(bytes[start + i]) == model[i]) ++i;
+        while (i < model.size() && shown(bytes[start + i]) == model[i]) ++i;
         if (i == model.size()) return {};
     }
     return "model is not a run of the answer's bytes";

@@ -27,6 +27,7 @@
 #include "base/wide_format.h"
 #include "presentation/widget_lines.h"
 #include "reports/reports.h"
+#include "base/plain_text.h"
 #include "sensors/acpi_zones.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/drive_sources.h"
@@ -369,6 +370,10 @@ TEST(RobustText, ZoneLabelIsATailOfTheInstanceName) {
     exerciseText(0x20E, 20000, [](const std::wstring& in) { return invariants::zoneLabel(in, zoneLabel(in)); });
 }
 
+TEST(RobustText, BlankingTouchesOnlyControls) {
+    exerciseText(0xB1A, 20000, [](const std::wstring& in) { return invariants::blankedText(in, blankControls(in)); });
+}
+
 TEST(RobustText, AcpiCelsiusOfAnyCountIsFinite) {
     Rng rng(0xAC91);
     const std::int32_t edges[] = {0, 1, -1, 2731, 2732, INT32_MAX, INT32_MIN};
@@ -403,6 +408,20 @@ TEST(RobustText, OnlyPlainStringConversionsAreWidened) {
         const std::string why = invariants::widenedFormat(format, widenStringConversions(format));
         if (!why.empty()) FAIL() << why << "\n  seed 0x3F0A round " << round;
     }
+}
+
+// Report text whose only controls are the CR LF pairs that end its lines:
+// nothing a device said has broken or started a line.
+std::string strayControl(const std::wstring& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            ++i;
+            continue;
+        }
+        if (isLineBreakingOrBidiControl(text[i]))
+            return "control " + std::to_string(static_cast<std::uint32_t>(text[i])) + " at " + std::to_string(i);
+    }
+    return {};
 }
 
 // ---- Registry values and processor records -----------------------------------
@@ -497,6 +516,7 @@ TEST_F(RobustRegistryTest, SpecReportSurvivesAnyRegistryAndProcessorRecords) {
         sim::setAdapters(std::vector<plat::AdapterDesc>{{randomText(rng), 0x10DE, rng()}});
 
         const std::wstring report = buildSpecReport();
+        ASSERT_EQ(strayControl(report), "") << "round " << round;
         const int cores = reportedCores(report);
         ASSERT_GE(cores, 0) << "round " << round;
         ASSERT_LE(static_cast<std::size_t>(cores), given.size() / 8) << "round " << round << ": " << hex(given);
@@ -615,6 +635,7 @@ std::string driveViolation(const DriveInfo& drive) {
     if (drive.index < 0 || drive.index > 15) return "drive index " + std::to_string(drive.index);
     if (drive.model.size() > 256 || (!drive.model.empty() && drive.model.back() == L' '))
         return "model of drive " + std::to_string(drive.index);
+    if (!strayControl(drive.model).empty()) return "control in the model of drive " + std::to_string(drive.index);
     if (drive.bus.empty()) return "no bus label";
     if (!std::isfinite(drive.sizeGB)) return "size not finite";
     const double t = drive.temp;
@@ -661,8 +682,12 @@ TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
             for (const NamedTemp& zone : g_acpi) ASSERT_TRUE(validTemp(zone.temp)) << "round " << round;
 
             for (const Line& line : widgetLines()) ASSERT_LE(line.text.size(), 1023u);
-            ASSERT_FALSE(buildTempReport().empty());
-            ASSERT_FALSE(buildSpecReport().empty());
+            const std::wstring temperatures = buildTempReport();
+            const std::wstring hardware = buildSpecReport();
+            ASSERT_FALSE(temperatures.empty());
+            ASSERT_FALSE(hardware.empty());
+            ASSERT_EQ(strayControl(temperatures), "") << "round " << round;
+            ASSERT_EQ(strayControl(hardware), "") << "round " << round;
 
             if (chance(rng, 50)) installRandomStorageCounters(rng);
             sim::advanceTickCount(below(rng, 40000));
@@ -686,6 +711,7 @@ TEST_F(RobustMachineTest, ZonesFromAnyWmiObjectsAreReadingsOnly) {
         for (const NamedTemp& zone : zones) {
             ASSERT_TRUE(validTemp(zone.temp)) << "seed " << kSeed << " round " << round;
             ASSERT_EQ(zone.name.rfind(L"ACPI ", 0), 0u) << "round " << round;
+            ASSERT_EQ(strayControl(zone.name), "") << "round " << round;
         }
         ASSERT_EQ(sim::liveWmiObjects(), liveBefore) << "round " << round;
     }
@@ -775,6 +801,7 @@ TEST_F(RobustMachineTest, GpuNameAndTemperatureFromAnyLibraryAnswer) {
         ASSERT_NE(g_gpu, nullptr);
         ASSERT_LE(g_gpuName.size(), g_randomNvml.nameBytes) << "round " << round;
         ASSERT_EQ(g_gpuName.find(L'\0'), std::wstring::npos) << "round " << round;
+        ASSERT_EQ(strayControl(g_gpuName), "") << "round " << round;
         refreshSensors(false);
         ASSERT_TRUE(g_gpuTemp == kNoReading || (invariants::whole(g_gpuTemp) && g_gpuTemp >= 0 &&
                                                 g_gpuTemp <= 4294967295.0))
