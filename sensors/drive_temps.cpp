@@ -12,11 +12,21 @@ DirectTempSources directTempSources(const plat::DeviceFile& drive, std::uint8_t 
         [&drive] { return nvmeTemp(drive); },
         [&drive, driveNumber] { return smartTemp(drive, driveNumber); },
         [&drive] { return storageTempProp22(drive); },
+        [&drive] { return driveSpunDown(drive); },
     };
 }
 
+namespace {
+
+// A spun-down disk has to spin up to answer SMART or the property query, and
+// would never stay down for long with a query every five seconds.
+bool spunDown(const DirectTempSources& sources) { return sources.spunDown && sources.spunDown(); }
+
+}  // namespace
+
 double firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources) {
     if (busType == kBusTypeNvme) return sources.nvme();
+    if (spunDown(sources)) return kNoReading;
     const double smart = sources.smart();
     if (validTemp(smart)) return smart;
     return sources.storageProperty();
@@ -24,6 +34,7 @@ double firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources) {
 
 double renewedDriveTemp(const DriveInfo& drive, const DirectTempSources& sources) {
     if (drive.bus == L"NVMe") return sources.nvme();
+    if (spunDown(sources)) return drive.temp;
     const double smart = sources.smart();
     if (validTemp(smart)) return smart;
     const double property = sources.storageProperty();

@@ -25,19 +25,24 @@ struct DirectTempSources {
     std::function<double()> nvme;             // property, then the health log
     std::function<double()> smart;            // SMART attributes 194, then 190
     std::function<double()> storageProperty;  // the storage temperature property
+    // Whether the drive says it is spun down, asked without waking it before
+    // SMART and the property; a drive that cannot say counts as awake. Unset:
+    // never asked, the drive counts as awake.
+    std::function<bool()> spunDown;
 };
 // The queries of drive_sources.h on `drive`; `driveNumber` is the low byte of
 // the drive's index.
 DirectTempSources directTempSources(const plat::DeviceFile& drive, std::uint8_t driveNumber);
 
 // Discovery's first temperature: for bus type 17 (NVMe) whatever nvme()
-// answers; otherwise SMART if it is a reading, else whatever the storage
-// property answers.
+// answers; otherwise, unless the drive is spun down (no reading then), SMART
+// if it is a reading, else whatever the storage property answers.
 double firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources);
 
 // The drive pass: an NVMe drive (bus label exactly "NVMe") takes whatever
-// nvme() answers; any other drive takes the first reading of SMART and the
-// storage property, and keeps `drive.temp` when neither gives one.
+// nvme() answers; any other drive keeps `drive.temp` while it is spun down,
+// else takes the first reading of SMART and the storage property, and keeps
+// `drive.temp` when neither gives one.
 double renewedDriveTemp(const DriveInfo& drive, const DirectTempSources& sources);
 
 bool everyDriveHasReading(const std::vector<DriveInfo>& drives);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/plain_text.h"
+#include "sensors/ata_power_mode.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/readings.h"
 #include "sensors/smart_attributes.h"
@@ -40,6 +41,24 @@ inline std::string smartTemperature(const std::uint8_t* block, std::size_t size,
             return {};
     }
     return "SMART temperature " + text(t) + " comes from no complete 194/190 entry with a sensor";
+}
+
+// Only a task file that was wholly returned and shows a drive that carried the
+// command out (ERR and BSY clear, DRDY set) says anything, and only the
+// standby values of its sector count say spun down.
+inline std::string powerMode(const std::uint8_t* answer, std::size_t size, PowerMode mode) {
+    if (size < kAtaPassThroughBytes) {
+        return mode == PowerMode::CannotSay ? std::string{} : "a mode read from " + std::to_string(size) + " bytes";
+    }
+    const std::uint8_t status = answer[kCurrentTaskFileAt + kTaskFileCommand];
+    const std::uint8_t count = answer[kCurrentTaskFileAt + kTaskFileSectorCount];
+    const bool carriedOut = (status & 0x81) == 0 && (status & 0x40) != 0;
+    const bool standbyValue = count == 0x00 || count == 0x01 || count == 0x40;
+    const PowerMode expected =
+        !carriedOut ? PowerMode::CannotSay : (standbyValue ? PowerMode::Standby : PowerMode::Awake);
+    if (mode != expected)
+        return "status " + std::to_string(status) + " with sector count " + std::to_string(count) + " read wrongly";
+    return {};
 }
 
 // As long as the text it was made from, nothing left that could break a line

@@ -206,6 +206,32 @@ TEST_F(ReportWindowTest, CopyPutsTheTextAndOneZeroOnTheClipboard) {
     EXPECT_EQ(*copied, expected);
 }
 
+TEST_F(ReportWindowTest, RefreshLeavesASpunDownDiskAsleepShowingItsLastReading) {
+    fixtures::SimDrive disk;
+    disk.busType = 11;
+    disk.smart = fixtures::smartAnswer(fixtures::smartBlock({{194, 41, 20, 45}}));
+    disk.powerMode = fixtures::powerModeAnswer(0x00);
+    disk.install(0);
+    g_drives[0].temp = 37.0;
+
+    openDialog(kReportTemperature, kTempTitle);
+    EXPECT_TRUE(drivesWereRead());
+    int powerChecks = 0;
+    for (const sim::IoctlCall& call : sim::ioctlLog()) {
+        // Neither SMART nor the temperature property: either would spin it up.
+        EXPECT_NE(call.code, win::kSmartRcvDriveData);
+        EXPECT_NE(call.code, win::kIoctlStorageQueryProperty);
+        powerChecks += call.code == kIoctlAtaPassThrough ? 1 : 0;
+    }
+    EXPECT_EQ(powerChecks, 1);
+    EXPECT_NE(editText().find(L"  Drive0 Disk (SATA, 500 GB) : 37 ℃\r\n"), std::wstring::npos);
+
+    disk.powerMode = fixtures::powerModeAnswer(0xFF);  // spun up by someone else
+    disk.install(0);
+    send(win::kWmCommand, command(201));
+    EXPECT_NE(editText().find(L"  Drive0 Disk (SATA, 500 GB) : 41 ℃\r\n"), std::wstring::npos);
+}
+
 TEST_F(ReportWindowTest, ADriveCannotForgeALineOfTheCopiedReport) {
     const std::wstring path = L"\\\\.\\PhysicalDrive0";
     sim::addDevice(path, sim::Device{});

@@ -29,6 +29,7 @@
 #include "reports/reports.h"
 #include "base/plain_text.h"
 #include "sensors/acpi_zones.h"
+#include "sensors/ata_power_mode.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/drive_sources.h"
 #include "sensors/drive_temps.h"
@@ -186,6 +187,13 @@ const std::vector<Bytes>& deviceDescriptors() {
     return descriptors;
 }
 
+const std::vector<Bytes>& powerModeAnswers() {
+    using fixtures::powerModeAnswer;
+    static const std::vector<Bytes> answers{powerModeAnswer(0x00), powerModeAnswer(0x80), powerModeAnswer(0xFF),
+                                            powerModeAnswer(0x00, 0x51)};
+    return answers;
+}
+
 const std::vector<Bytes>& utf8Names() {
     static const std::vector<Bytes> names = [] {
         const std::string texts[] = {"NVIDIA GeForce RTX 4070",
@@ -240,6 +248,14 @@ TEST(RobustParsers, DeviceDescriptor) {
     exercise(0xDE5C, 20000, deviceDescriptors(), generate, [](const ExactBuffer& in) {
         return invariants::deviceDescription(in.data(), in.size(), parseDeviceDescriptor(in.data(), in.size()));
     });
+}
+
+TEST(RobustParsers, PowerModeAnswer) {
+    exercise(0xE5, 20000, powerModeAnswers(),
+             [](Rng& rng) { return mutatedInput(rng, powerModeAnswers(), kAtaPassThroughBytes); },
+             [](const ExactBuffer& in) {
+                 return invariants::powerMode(in.data(), in.size(), parsePowerMode(in.data(), in.size()));
+             });
 }
 
 // Valid UTF-8 of random code points from every encoding length.
@@ -625,6 +641,9 @@ void installRandomDrive(Rng& rng, std::int32_t index) {
     };
     device.ioctls[win::kIoctlDiskGetLengthInfo] = [draw](const Bytes&, std::uint32_t outSize) {
         return randomIoctlAnswer(*draw, {{0x00, 0x60, 0x8F, 0xE2, 0xE8, 0x00, 0x00, 0x00}}, outSize);
+    };
+    device.ioctls[kIoctlAtaPassThrough] = [draw](const Bytes&, std::uint32_t outSize) {
+        return randomIoctlAnswer(*draw, powerModeAnswers(), outSize);
     };
     if (chance(rng, 5)) device.ioctls.clear();
     sim::addDevice(physicalDrivePath(index), std::move(device));

@@ -170,12 +170,15 @@ struct FakeSources {
     double smart = kNoReading;
     double property = kNoReading;
     std::string calls;  // n, s, p in call order
+    bool spunDown = false;
+    int powerAsks = 0;
 
     DirectTempSources sources() {
         return DirectTempSources{
             [this] { calls += 'n'; return nvme; },
             [this] { calls += 's'; return smart; },
             [this] { calls += 'p'; return property; },
+            [this] { ++powerAsks; return spunDown; },
         };
     }
 };
@@ -228,6 +231,45 @@ TEST(FirstDriveTemp, ChoosesNvmeByBusNumberAndTakesThePropertyAsIs) {
         EXPECT_EQ(firstDriveTemp(c.busType, fake.sources()), c.expected);
         EXPECT_EQ(fake.calls, c.calls);
     }
+}
+
+TEST(DriveTemps, ASpunDownDriveOnAnyBusButNvmeIsNotQueried) {
+    const struct {
+        const char* what;
+        const wchar_t* bus;
+        std::uint32_t busType;
+        bool spunDown;
+        double previous;
+        double renewed;  // the drive pass
+        double first;    // discovery
+        const char* calls;
+        int powerAsks;
+    } cases[] = {
+        {"SATA spun down keeps its reading", L"SATA", 11, true, 38.0, 38.0, kNoReading, "", 1},
+        {"SATA spun down without a reading", L"SATA", 11, true, kNoReading, kNoReading, kNoReading, "", 1},
+        {"USB spun down", L"USB", 7, true, 30.0, 30.0, kNoReading, "", 1},
+        {"failed description spun down", L"Bus0", 0, true, 33.0, 33.0, kNoReading, "", 1},
+        {"SATA awake is queried", L"SATA", 11, false, 38.0, 36.0, 36.0, "s", 1},
+        {"NVMe is never asked", L"NVMe", 17, true, 45.0, 41.85, 41.85, "n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSources pass{41.85, 36, 39, {}, c.spunDown};
+        EXPECT_EQ(renewedDriveTemp(drive(2, c.bus, c.previous), pass.sources()), c.renewed);
+        EXPECT_EQ(pass.calls, c.calls);
+        EXPECT_EQ(pass.powerAsks, c.powerAsks);
+
+        FakeSources discovery{41.85, 36, 39, {}, c.spunDown};
+        EXPECT_EQ(firstDriveTemp(c.busType, discovery.sources()), c.first);
+        EXPECT_EQ(discovery.calls, c.calls);
+        EXPECT_EQ(discovery.powerAsks, c.powerAsks);
+    }
+    // Sources that cannot ask (none given) are queried as if awake.
+    FakeSources awake{50, 37, 39, {}, true};
+    DirectTempSources withoutPowerCheck = awake.sources();
+    withoutPowerCheck.spunDown = nullptr;
+    EXPECT_EQ(renewedDriveTemp(drive(2, L"SATA", 30.0), withoutPowerCheck), 37.0);
+    EXPECT_EQ(firstDriveTemp(11, withoutPowerCheck), 37.0);
 }
 
 // ---- The storage counter cache ---------------------------------------------
