@@ -9,7 +9,9 @@ namespace plat {
 
 // GetComputerNameW with a buffer of 256 characters. False on failure.
 bool computerName(std::wstring& out);
-// GetSystemInfo: dwNumberOfProcessors.
+// GetActiveProcessorCount(ALL_PROCESSOR_GROUPS): the logical processors of
+// every processor group. (GetSystemInfo counts only the calling process's
+// group, at most 64, while the core records cover all groups.)
 std::uint32_t logicalProcessorCount();
 // GetLogicalProcessorInformationEx(RelationProcessorCore): first the length,
 // then the records into a zero-filled buffer of that length. `out` receives

@@ -43,6 +43,14 @@ private:
     UniqueHandle<IWbemClassObject*, &WmiObject::release> object_;
 };
 
+// How one Next ended. A caller that lets a hung provider rest must tell a
+// time-out apart from the end of the enumeration.
+enum class WmiNext {
+    Object,    // returned 0 with one object
+    End,       // no object: the enumeration is over, or the call failed
+    TimedOut,  // WBEM_S_TIMEDOUT: the time-out ran out before an object came
+};
+
 // An enumerator, released when the holder goes away.
 class WmiEnumerator {
 public:
@@ -51,7 +59,10 @@ public:
     // Next(timeoutMs, 1 object). True only when the call returned 0 with a
     // count of 1; a time-out, the end or any failure give false and leave
     // `out` empty.
-    bool next(std::uint32_t timeoutMs, WmiObject& out) const;
+    bool next(std::uint32_t timeoutMs, WmiObject& out) const { return nextObject(timeoutMs, out) == WmiNext::Object; }
+    // The same Next, telling how it ended; `out` holds the object only when
+    // the answer is Object.
+    WmiNext nextObject(std::uint32_t timeoutMs, WmiObject& out) const;
 
 private:
     friend class WmiService;  // hands out what ExecQuery returned
@@ -95,6 +106,7 @@ private:
     static void release(IWbemLocator* locator);
     UniqueHandle<IWbemLocator*, &WmiLocator::release> locator_;
 };
+
 
 }  // namespace plat
 

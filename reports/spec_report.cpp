@@ -6,6 +6,7 @@
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
 #include "base/format.h"
+#include "base/plain_text.h"
 #include "reports/reports.h"
 #include "sensors/readings.h"
 
@@ -55,8 +56,10 @@ int physicalCoreCount() {
 // Converted as unsigned, so counts of 2^63 bytes and more keep their size.
 double gib(std::uint64_t bytes) { return static_cast<double>(bytes) / kBytesPerGiB; }
 
+// Board, BIOS and CPU names are the firmware's and the processor's own text:
+// a control in one must not start a line of its own in the report.
 std::wstring machineValue(const wchar_t* path, const wchar_t* name) {
-    return regReadStr(plat::RegRoot::LocalMachine, path, name);
+    return blankControls(regReadStr(plat::RegRoot::LocalMachine, path, name));
 }
 
 void appendAdapters(std::wstring& text) {
@@ -66,7 +69,8 @@ void appendAdapters(std::wstring& text) {
     for (const plat::AdapterDesc& adapter : adapters) {
         if (adapter.vendorId == kSoftwareAdapterVendor)
             continue;
-        text += fmt(L"GPU : %s (VRAM %.1f GB)\r\n", adapter.description.c_str(), gib(adapter.dedicatedVideoMemory));
+        text += fmt(L"GPU : %s (VRAM %.1f GB)\r\n", blankControls(adapter.description).c_str(),
+                    gib(adapter.dedicatedVideoMemory));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "sensors/acpi_zones.h"
 
+#include "base/plain_text.h"
 #include "sensors/wmi_access.h"
 
 namespace {
@@ -27,7 +28,7 @@ std::vector<NamedTemp> acpiZones() {
         std::wstring name = L"ACPI";
         std::wstring instanceName;
         if (zone.getString(L"InstanceName", instanceName)) name = instanceName;
-        if (validTemp(celsius)) zones.push_back(NamedTemp{L"ACPI " + zoneLabel(name), celsius});
+        if (validTemp(celsius)) zones.push_back(NamedTemp{L"ACPI " + blankControls(zoneLabel(name)), celsius});
     });
     return zones;
 }

@@ -8,7 +8,8 @@
 #include "sensors/readings.h"
 
 // A new, complete list of zones whose temperatures pass validTemp, in
-// enumeration order; empty without a connection or when the query fails.
+// enumeration order, each named "ACPI " and its label with controls blanked
+// (plain_text.h); empty without a connection or when the query fails.
 std::vector<NamedTemp> acpiZones();
 
 // Tenths of a kelvin, as CurrentTemperature reports them, in °C.

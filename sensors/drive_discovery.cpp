@@ -5,6 +5,7 @@
 
 #include "platform/devices.h"
 #include "base/format.h"
+#include "base/plain_text.h"
 #include "sensors/drive_sources.h"
 #include "sensors/drive_temps.h"
 #include "sensors/readings.h"
@@ -93,7 +94,9 @@ DeviceDescription parseDeviceDescriptor(const std::uint8_t* bytes, std::size_t s
     if (size >= kProductIdOffsetAt + 4) {
         const std::uint32_t offset = readU32(bytes, kProductIdOffsetAt);
         if (offset >= 1 && offset < kDescriptorBufferBytes && offset < size) {
-            description.model = narrowText(bytes, size, offset);
+            // Controls become blanks first, so that a line break the device
+            // stored at the end goes with the trailing blanks.
+            description.model = blankControls(narrowText(bytes, size, offset));
             trimTrailingBlanks(description.model);
         }
     }

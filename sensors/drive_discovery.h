@@ -12,7 +12,7 @@ std::wstring busLabel(std::uint32_t busType);
 // returned only.
 struct DeviceDescription {
     std::uint32_t busType = 0;
-    std::wstring model;  // product id, trailing blanks removed
+    std::wstring model;  // product id, controls blanked (plain_text.h), trailing blanks removed
 };
 DeviceDescription parseDeviceDescriptor(const std::uint8_t* bytes, std::size_t size);
 

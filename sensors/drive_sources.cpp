@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/devices.h"
+#include "sensors/ata_power_mode.h"
 #include "sensors/readings.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"
@@ -52,4 +53,12 @@ double nvmeTemp(const plat::DeviceFile& drive) {
     const auto got = request(drive, win::kIoctlStorageQueryProperty, buffer, buffer);
     if (!got) return kNoReading;
     return parseNvmeHealthLogTemperature(buffer.data(), *got);
+}
+
+bool driveSpunDown(const plat::DeviceFile& drive) {
+    // The request and its answer share one buffer.
+    std::array<std::uint8_t, kAtaPassThroughBytes> buffer = checkPowerModeRequest();
+    const auto got = request(drive, kIoctlAtaPassThrough, buffer, buffer);
+    if (!got) return false;
+    return parsePowerMode(buffer.data(), *got) == PowerMode::Standby;
 }

@@ -13,5 +13,8 @@ double smartTemp(const plat::DeviceFile& drive, std::uint8_t driveNumber);
 double storageTempProp22(const plat::DeviceFile& drive);
 // NVMe: the temperature property, then the SMART / Health Information log.
 double nvmeTemp(const plat::DeviceFile& drive);
+// ATA CHECK POWER MODE: true only when the drive answers that it is spun down
+// (standby); false when it is awake or cannot say.
+bool driveSpunDown(const plat::DeviceFile& drive);
 // Drive number -> temperature, from the storage reliability counters (WMI).
 std::map<int, double> storageWmiTemps();

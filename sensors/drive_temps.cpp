@@ -12,11 +12,21 @@ DirectTempSources directTempSources(const plat::DeviceFile& drive, std::uint8_t 
         [&drive] { return nvmeTemp(drive); },
         [&drive, driveNumber] { return smartTemp(drive, driveNumber); },
         [&drive] { return storageTempProp22(drive); },
+        [&drive] { return driveSpunDown(drive); },
     };
 }
 
+namespace {
+
+// A spun-down disk has to spin up to answer SMART or the property query, and
+// would never stay down for long with a query every five seconds.
+bool spunDown(const DirectTempSources& sources) { return sources.spunDown && sources.spunDown(); }
+
+}  // namespace
+
 double firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources) {
     if (busType == kBusTypeNvme) return sources.nvme();
+    if (spunDown(sources)) return kNoReading;
     const double smart = sources.smart();
     if (validTemp(smart)) return smart;
     return sources.storageProperty();
@@ -24,6 +34,7 @@ double firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources) {
 
 double renewedDriveTemp(const DriveInfo& drive, const DirectTempSources& sources) {
     if (drive.bus == L"NVMe") return sources.nvme();
+    if (spunDown(sources)) return drive.temp;
     const double smart = sources.smart();
     if (validTemp(smart)) return smart;
     const double property = sources.storageProperty();
@@ -47,16 +58,16 @@ void fillMissingTemps(std::vector<DriveInfo>& drives, const std::map<int, double
     }
 }
 
-bool storageCacheNeedsFetch(std::uint64_t nowMs, std::uint64_t lastFetchMs, bool cacheEmpty) {
-    return cacheEmpty || nowMs - lastFetchMs > kStorageCacheLifetimeMs;
+bool storageCacheNeedsFetch(std::uint64_t nowMs, std::optional<std::uint64_t> lastFetchMs) {
+    return !lastFetchMs || nowMs - *lastFetchMs > kStorageCacheLifetimeMs;
 }
 
-void fillFromStorageCache(std::vector<DriveInfo>& drives, std::map<int, double>& cache, std::uint64_t& lastFetchMs,
-                          const std::function<std::uint64_t()>& clock,
+void fillFromStorageCache(std::vector<DriveInfo>& drives, std::map<int, double>& cache,
+                          std::optional<std::uint64_t>& lastFetchMs, const std::function<std::uint64_t()>& clock,
                           const std::function<std::map<int, double>()>& fetch) {
     if (everyDriveHasReading(drives)) return;
     const std::uint64_t now = clock();
-    if (storageCacheNeedsFetch(now, lastFetchMs, cache.empty())) {
+    if (storageCacheNeedsFetch(now, lastFetchMs)) {
         cache = fetch();
         lastFetchMs = now;
     }

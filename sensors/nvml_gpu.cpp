@@ -3,8 +3,9 @@
 #include <string>
 
 #include "platform/dynlib.h"
-#include "sensors/readings.h"
+#include "base/plain_text.h"
 #include "base/utf8.h"
+#include "sensors/readings.h"
 
 plat::ModuleHandle g_nvml = nullptr;
 #define ONDRAVEL_NVML_DEFINE(pointer, type, name, fallback, parameters) type pointer = nullptr;
@@ -70,7 +71,7 @@ void loadNvml() {
     if (pNvmlDeviceGetName != nullptr) {
         char name[kNameBufferBytes] = {};
         if (pNvmlDeviceGetName(g_gpu, name, kNameBufferBytes) == 0) {
-            g_gpuName = wideFromUtf8(name, sizeof name);
+            g_gpuName = blankControls(wideFromUtf8(name, sizeof name));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 
 #include "platform/clock.h"
 #include "platform/devices.h"
@@ -18,9 +19,10 @@ std::vector<DriveInfo> g_drives;
 std::int32_t g_tick = 0;
 
 // The storage reliability counters as last fetched by the drive pass, and
-// when (GetTickCount64 milliseconds). Nothing but the drive pass uses them.
+// when (GetTickCount64 milliseconds; nothing before the first fetch). Nothing
+// but the drive pass uses them.
 static std::map<int, double> s_wmiCache;
-static std::uint64_t s_lastWmiFetch = 0;
+static std::optional<std::uint64_t> s_lastWmiFetch;
 
 bool validTemp(double t) {
     // Written so that NaN, which compares false with everything, fails.
@@ -67,5 +69,5 @@ void resetSensorState() {
     g_drives.clear();
     g_tick = 0;
     s_wmiCache.clear();
-    s_lastWmiFetch = 0;
+    s_lastWmiFetch.reset();
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "sensors/little_endian.h"
 #include "sensors/readings.h"
 
 namespace {
@@ -30,13 +31,23 @@ constexpr std::uint8_t kDriveHead = 0xA0;
 constexpr std::size_t kFirstEntryAt = 2;
 constexpr std::size_t kEntryBytes = 12;
 constexpr std::size_t kRawLowByteAt = 5;
+constexpr std::size_t kRawBytes = 6;
+
+// A drive without a sensor still lists the attribute, with a raw value of all
+// zeros; a real sensor at 0 °C still has its lowest and highest temperatures
+// in the other raw bytes.
+bool isPlaceholder(const std::uint8_t* entry) {
+    for (std::size_t i = 0; i < kRawBytes; ++i) {
+        if (entry[kRawLowByteAt + i] != 0) return false;
+    }
+    return true;
+}
 
 }  // namespace
 
 std::array<std::uint8_t, kSmartRequestBytes> smartReadDataRequest(std::uint8_t driveNumber) {
     std::array<std::uint8_t, kSmartRequestBytes> request{};
-    const auto blockBytes = static_cast<std::uint32_t>(kSmartBlockBytes);
-    for (std::size_t i = 0; i < 4; ++i) request[kBufferSizeAt + i] = static_cast<std::uint8_t>(blockBytes >> (8 * i));
+    putLittleEndian<4>(request, kBufferSizeAt, kSmartBlockBytes);
     request[kFeaturesAt] = kSmartReadData;
     request[kSectorCountAt] = 0x01;
     request[kSectorNumberAt] = 0x01;
@@ -56,7 +67,7 @@ double parseSmartTemperature(const std::uint8_t* block, std::size_t size) {
     for (std::size_t at = kFirstEntryAt; at + kEntryBytes <= usable; at += kEntryBytes) {
         const std::uint8_t id = block[at];
         if (id == 0) break;
-        const double raw = block[at + kRawLowByteAt];
+        const double raw = isPlaceholder(block + at) ? kNoReading : block[at + kRawLowByteAt];
         if (id == kSmartAttrTemperature) {
             t194 = raw;
         } else if (id == kSmartAttrAirflowTemperature) {

@@ -23,5 +23,7 @@ std::array<std::uint8_t, kSmartRequestBytes> smartReadDataRequest(std::uint8_t d
 // the number of block bytes the drive actually returned: only entries that
 // lie wholly inside both those bytes and the 512-byte block are read (42 at
 // most), so a short answer never lends meaning to bytes nobody wrote. A later
-// entry with the same id overwrites an earlier one; id 0 ends the table.
+// entry with the same id overwrites an earlier one; id 0 ends the table. An
+// entry whose six raw bytes are all zero is a drive's placeholder for a sensor
+// it does not have: no reading, whatever its lowest byte seems to say.
 double parseSmartTemperature(const std::uint8_t* block, std::size_t size);

@@ -32,6 +32,18 @@ std::int32_t leadingInt32(const std::wstring& text) {
     return static_cast<std::int32_t>(magnitude);
 }
 
+std::optional<std::int32_t> driveNumberOf(const std::wstring& deviceId) {
+    std::size_t i = 0;
+    while (i < deviceId.size() && isBlank(deviceId[i])) ++i;
+    if (i < deviceId.size() && (deviceId[i] == L'+' || deviceId[i] == L'-')) ++i;
+    const std::size_t digits = i;
+    while (i < deviceId.size() && deviceId[i] >= L'0' && deviceId[i] <= L'9') ++i;
+    if (i == digits) return std::nullopt;
+    while (i < deviceId.size() && isBlank(deviceId[i])) ++i;
+    if (i != deviceId.size()) return std::nullopt;
+    return leadingInt32(deviceId);
+}
+
 std::wstring escapeWqlString(const std::wstring& text) {
     std::wstring escaped;
     escaped.reserve(text.size());
@@ -52,7 +64,7 @@ std::map<int, double> storageWmiTemps() {
     forEachWmiObject(g_wmiStorage, kDisksQuery, [&temps](const plat::WmiObject& disk) {
         std::int32_t driveNumber = -1;
         std::wstring text;
-        if (disk.getString(L"DeviceId", text)) driveNumber = leadingInt32(text);
+        if (disk.getString(L"DeviceId", text)) driveNumber = driveNumberOf(text).value_or(-1);
         std::wstring objectId;
         if (!disk.getString(L"ObjectId", objectId)) objectId.clear();
         if (driveNumber < 0 || objectId.empty()) return;

@@ -3,12 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The runtime's _wtoi: leading blanks, an optional sign, the leading decimal
 // digits; 0 when there are none. A value beyond the 32-bit range stops at
 // INT32_MAX or INT32_MIN instead of overflowing.
 std::int32_t leadingInt32(const std::wstring& text);
+
+// The drive number a disk's DeviceId names: its value as leadingInt32 reads
+// it, when the text is a decimal number (blanks around it and a sign allowed,
+// as the runtime reads them); nothing when it is empty or holds anything else,
+// so that a disk the storage service numbers in its own way is never taken
+// for drive 0.
+std::optional<std::int32_t> driveNumberOf(const std::wstring& deviceId);
 
 // Backslash -> two backslashes, double quote -> backslash and quote; every
 // other character as it is.

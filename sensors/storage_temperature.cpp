@@ -1,5 +1,6 @@
 #include "sensors/storage_temperature.h"
 
+#include "sensors/little_endian.h"
 #include "sensors/readings.h"
 
 namespace {
@@ -16,11 +17,6 @@ constexpr std::size_t kRequestSubValueAt = 20;
 constexpr std::size_t kProtocolDataOffsetAt = 24;
 constexpr std::size_t kProtocolDataLengthAt = 28;
 
-template <std::size_t N>
-void put32(std::array<std::uint8_t, N>& bytes, std::size_t at, std::uint32_t value) {
-    for (std::size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 std::uint16_t readU16(const std::uint8_t* bytes, std::size_t at) {
     return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
 }
@@ -29,8 +25,8 @@ std::uint16_t readU16(const std::uint8_t* bytes, std::size_t at) {
 
 std::array<std::uint8_t, kPropertyQueryBytes> storagePropertyQuery(std::uint32_t propertyId) {
     std::array<std::uint8_t, kPropertyQueryBytes> query{};
-    put32(query, 0, propertyId);
-    put32(query, 4, kPropertyStandardQuery);
+    putLittleEndian<4>(query, 0, propertyId);
+    putLittleEndian<4>(query, 4, kPropertyStandardQuery);
     return query;
 }
 
@@ -45,14 +41,14 @@ double parseTemperatureDescriptor(const std::uint8_t* answer, std::size_t size) 
 
 std::array<std::uint8_t, kNvmeLogBufferBytes> nvmeHealthLogRequest() {
     std::array<std::uint8_t, kNvmeLogBufferBytes> buffer{};
-    put32(buffer, 0, kStorageDeviceProtocolSpecificProperty);
-    put32(buffer, 4, kPropertyStandardQuery);
-    put32(buffer, kProtocolTypeAt, kProtocolTypeNvme);
-    put32(buffer, kDataTypeAt, kNvmeDataTypeLogPage);
-    put32(buffer, kRequestValueAt, kNvmeLogSmartHealth);
-    put32(buffer, kRequestSubValueAt, 0);
-    put32(buffer, kProtocolDataOffsetAt, kNvmeProtocolDataOffset);
-    put32(buffer, kProtocolDataLengthAt, kNvmeLogPageBytes);
+    putLittleEndian<4>(buffer, 0, kStorageDeviceProtocolSpecificProperty);
+    putLittleEndian<4>(buffer, 4, kPropertyStandardQuery);
+    putLittleEndian<4>(buffer, kProtocolTypeAt, kProtocolTypeNvme);
+    putLittleEndian<4>(buffer, kDataTypeAt, kNvmeDataTypeLogPage);
+    putLittleEndian<4>(buffer, kRequestValueAt, kNvmeLogSmartHealth);
+    putLittleEndian<4>(buffer, kRequestSubValueAt, 0);
+    putLittleEndian<4>(buffer, kProtocolDataOffsetAt, kNvmeProtocolDataOffset);
+    putLittleEndian<4>(buffer, kProtocolDataLengthAt, kNvmeLogPageBytes);
     return buffer;
 }
 

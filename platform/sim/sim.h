@@ -296,7 +296,10 @@ std::optional<std::vector<wchar_t>> clipboardText();
 
 // ---- System information and DXGI ----------------------------------------
 void setComputerName(std::optional<std::wstring> name);
-void setLogicalProcessorCount(std::uint32_t count);
+void setLogicalProcessorCount(std::uint32_t count);  // all in one processor group
+// Logical processors per processor group: a machine with more than 64 has
+// several, and a process runs in one of them.
+void setProcessorGroups(std::vector<std::uint32_t> logicalPerGroup);
 void setProcessorCoreRecords(std::optional<std::vector<std::uint8_t>> records);
 void setTotalPhysicalMemory(std::optional<std::uint64_t> bytes);
 void setAdapters(std::optional<std::vector<plat::AdapterDesc>> adapters);  // nullopt: no factory

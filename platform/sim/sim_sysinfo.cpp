@@ -1,4 +1,6 @@
 // System information, as configured by tests.
+#include <utility>
+
 #include "platform/sim/sim_state.h"
 #include "platform/sysinfo.h"
 
@@ -7,7 +9,7 @@ namespace {
 constexpr std::uint64_t kDefaultMemory = 17179869184ull;  // 16 GiB
 
 std::optional<std::wstring> g_computerName = L"TESTPC";
-std::uint32_t g_processors = 8;
+std::vector<std::uint32_t> g_processorGroups = {8};  // logical processors per group
 std::optional<std::vector<std::uint8_t>> g_coreRecords;
 std::optional<std::uint64_t> g_memory = kDefaultMemory;
 
@@ -22,7 +24,11 @@ bool computerName(std::wstring& out) {
     return true;
 }
 
-std::uint32_t logicalProcessorCount() { return g_processors; }
+std::uint32_t logicalProcessorCount() {
+    std::uint32_t all = 0;
+    for (const std::uint32_t group : g_processorGroups) all += group;
+    return all;
+}
 
 bool processorCoreRecords(std::vector<std::uint8_t>& out) {
     if (!g_coreRecords || g_coreRecords->empty()) return false;
@@ -43,7 +49,7 @@ namespace sim {
 namespace detail {
 void resetSystemInfo() {
     g_computerName = L"TESTPC";
-    g_processors = 8;
+    g_processorGroups = {8};
     g_coreRecords.reset();
     g_memory = kDefaultMemory;
     resetAdapters();
@@ -51,7 +57,8 @@ void resetSystemInfo() {
 }  // namespace detail
 
 void setComputerName(std::optional<std::wstring> name) { g_computerName = std::move(name); }
-void setLogicalProcessorCount(std::uint32_t count) { g_processors = count; }
+void setLogicalProcessorCount(std::uint32_t count) { g_processorGroups = {count}; }
+void setProcessorGroups(std::vector<std::uint32_t> logicalPerGroup) { g_processorGroups = std::move(logicalPerGroup); }
 void setProcessorCoreRecords(std::optional<std::vector<std::uint8_t>> records) { g_coreRecords = std::move(records); }
 void setTotalPhysicalMemory(std::optional<std::uint64_t> bytes) { g_memory = bytes; }
 

@@ -150,19 +150,19 @@ bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const 
 // ---- WmiEnumerator ----
 void WmiEnumerator::release(IEnumWbemClassObject* enumerator) { delete enumerator; }
 
-bool WmiEnumerator::next(std::uint32_t timeoutMs, WmiObject& out) const {
+WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out) const {
     out.object_.reset();
     IEnumWbemClassObject* e = enumerator_.get();
-    if (e == nullptr) return false;
+    if (e == nullptr) return WmiNext::End;
     g_nextTimeouts.push_back(timeoutMs);
-    if (e->index >= e->objects.size()) return false;
+    if (e->index >= e->objects.size()) return WmiNext::End;
     if (static_cast<std::size_t>(e->timeOutAt) == e->index && e->timeOutAt >= 0) {
         // The object is late, not lost: a later call would still get it.
         e->timeOutAt = -1;
-        return false;
+        return WmiNext::TimedOut;
     }
     out.object_.reset(new IWbemClassObject{{}, e->objects[e->index++]});
-    return true;
+    return WmiNext::Object;
 }
 
 // ---- WmiService ----

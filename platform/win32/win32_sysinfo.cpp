@@ -15,11 +15,7 @@ bool computerName(std::wstring& out) {
     return true;
 }
 
-std::uint32_t logicalProcessorCount() {
-    SYSTEM_INFO info{};
-    GetSystemInfo(&info);
-    return info.dwNumberOfProcessors;
-}
+std::uint32_t logicalProcessorCount() { return GetActiveProcessorCount(ALL_PROCESSOR_GROUPS); }
 
 bool processorCoreRecords(std::vector<std::uint8_t>& out) {
     DWORD length = 0;

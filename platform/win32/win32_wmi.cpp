@@ -65,16 +65,18 @@ bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const 
 
 void WmiEnumerator::release(IEnumWbemClassObject* enumerator) { enumerator->Release(); }
 
-bool WmiEnumerator::next(std::uint32_t timeoutMs, WmiObject& out) const {
+WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out) const {
     out.object_.reset();
-    if (!enumerator_) return false;
+    if (!enumerator_) return WmiNext::End;
     win32::ComPtr<IWbemClassObject> object;
     ULONG count = 0;
     // WBEM_INFINITE is 0xFFFFFFFF, which the API takes as the long -1.
     const HRESULT hr = enumerator_.get()->Next(static_cast<long>(timeoutMs), 1, object.put(), &count);
-    if (hr != S_OK || count != 1 || !object) return false;
-    out.object_.reset(object.release());
-    return true;
+    if (hr == S_OK && count == 1 && object) {
+        out.object_.reset(object.release());
+        return WmiNext::Object;
+    }
+    return hr == WBEM_S_TIMEDOUT ? WmiNext::TimedOut : WmiNext::End;
 }
 
 // ---- WmiService --------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/plain_text.h"
+#include "sensors/ata_power_mode.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/readings.h"
 #include "sensors/smart_attributes.h"
@@ -26,16 +28,49 @@ inline std::string text(double value) { return std::to_string(value); }
 inline bool whole(double t) { return std::isfinite(t) && t == std::floor(t); }
 
 // 194 or 190 taken from a 12-byte entry (the table starts at byte 2) that lies
-// wholly inside both the returned bytes and the 512-byte block.
+// wholly inside both the returned bytes and the 512-byte block, and whose six
+// raw bytes are not all zero (the placeholder of a drive without a sensor).
 inline std::string smartTemperature(const std::uint8_t* block, std::size_t size, double t) {
     if (t == kNoReading) return {};
     if (!validTemp(t) || !whole(t)) return "SMART temperature " + text(t) + " is not a whole reading";
     const std::size_t usable = std::min(size, kSmartBlockBytes);
     for (std::size_t at = 2; at + 12 <= usable; at += 12) {
-        if ((block[at] == kSmartAttrTemperature || block[at] == kSmartAttrAirflowTemperature) && block[at + 5] == t)
+        const bool placeholder = std::all_of(block + at + 5, block + at + 11, [](std::uint8_t b) { return b == 0; });
+        if ((block[at] == kSmartAttrTemperature || block[at] == kSmartAttrAirflowTemperature) && block[at + 5] == t &&
+            !placeholder)
             return {};
     }
-    return "SMART temperature " + text(t) + " comes from no complete 194/190 entry";
+    return "SMART temperature " + text(t) + " comes from no complete 194/190 entry with a sensor";
+}
+
+// Only a task file that was wholly returned and shows a drive that carried the
+// command out (ERR and BSY clear, DRDY set) says anything, and only the
+// standby values of its sector count say spun down.
+inline std::string powerMode(const std::uint8_t* answer, std::size_t size, PowerMode mode) {
+    if (size < kAtaPassThroughBytes) {
+        return mode == PowerMode::CannotSay ? std::string{} : "a mode read from " + std::to_string(size) + " bytes";
+    }
+    const std::uint8_t status = answer[kCurrentTaskFileAt + kTaskFileCommand];
+    const std::uint8_t count = answer[kCurrentTaskFileAt + kTaskFileSectorCount];
+    const bool carriedOut = (status & 0x81) == 0 && (status & 0x40) != 0;
+    const bool standbyValue = count == 0x00 || count == 0x01 || count == 0x40;
+    const PowerMode expected =
+        !carriedOut ? PowerMode::CannotSay : (standbyValue ? PowerMode::Standby : PowerMode::Awake);
+    if (mode != expected)
+        return "status " + std::to_string(status) + " with sector count " + std::to_string(count) + " read wrongly";
+    return {};
+}
+
+// As long as the text it was made from, nothing left that could break a line
+// or reorder one, and every other character as it was.
+inline std::string blankedText(const std::wstring& original, const std::wstring& blanked) {
+    if (blanked.size() != original.size()) return "blanked text changed its length";
+    for (std::size_t i = 0; i < blanked.size(); ++i) {
+        if (isLineBreakingOrBidiControl(blanked[i])) return "control left at " + std::to_string(i);
+        if (blanked[i] != original[i] && !(blanked[i] == L' ' && isLineBreakingOrBidiControl(original[i])))
+            return "character changed at " + std::to_string(i);
+    }
+    return {};
 }
 
 // Whole degrees from -99 to 199, and only from an answer long enough to hold
@@ -59,8 +94,9 @@ inline std::string nvmeHealthLog(std::size_t size, double t) {
     return {};
 }
 
-// At most 256 characters, no trailing blank, no NUL, and a run of the given
-// bytes (each byte as the character of the same number).
+// At most 256 characters, no trailing blank, no NUL, no control, and a run of
+// the given bytes (each byte as the character of the same number, a control
+// as a blank).
 inline std::string deviceDescription(const std::uint8_t* bytes, std::size_t size, const DeviceDescription& d) {
     if (size < 32 && d.busType != 0) return "bus type from an answer of " + std::to_string(size) + " bytes";
     const std::wstring& model = d.model;
@@ -69,11 +105,16 @@ inline std::string deviceDescription(const std::uint8_t* bytes, std::size_t size
     if (model.back() == L' ') return "model ends with a blank";
     for (const wchar_t c : model) {
         if (c == L'\0' || static_cast<std::uint32_t>(c) > 0xFF) return "model holds a character no byte gave";
+        if (isLineBreakingOrBidiControl(c)) return "model holds a control";
     }
     if (size < 20) return "model from an answer too short to hold its offset";
+    const auto shown = [](std::uint8_t b) {
+        const auto c = static_cast<wchar_t>(b);
+        return isLineBreakingOrBidiControl(c) ? L' ' : c;
+    };
     for (std::size_t start = 0; start + model.size() <= size; ++start) {
         std::size_t i = 0;
-        while (i < model.size() && static_cast<wchar_t>(bytes[start + i]) == model[i]) ++i;
+        while (i < model.size() && shown(bytes[start + i]) == model[i]) ++i;
         if (i == model.size()) return {};
     }
     return "model is not a run of the answer's bytes";

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/format.h"
+#include "base/plain_text.h"
 #include "presentation/text.h"
 #include "base/wide_format.h"
 
@@ -100,6 +101,34 @@ TEST(WidenStringConversions, RewritesOnlyPlainStringConversions) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(std::wstring(c.format)));
         EXPECT_EQ(widenStringConversions(c.format), c.expected);
+    }
+}
+
+TEST(BlankControls, EachControlBecomesOneBlankAndNothingElseChanges) {
+    struct Case {
+        const char* what;
+        std::wstring text;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"plain text", L"Samsung SSD 870 EVO 1TB", L"Samsung SSD 870 EVO 1TB"},
+        {"empty", L"", L""},
+        {"CR LF forging a report line", L"Disk\r\n  Drive9 : x", L"Disk    Drive9 : x"},
+        {"tab, NUL, escape, DEL", std::wstring(L"a\tb\0c\x1B" L"d\x7F", 8), L"a b c d "},
+        {"every C0 control", std::wstring(L"\x01\x02\x08\x0B\x0C\x0E\x1F"), std::wstring(7, L' ')},
+        {"C1 controls, NEL among them", L"a\u0080b\u0085c\u009F", L"a b c "},
+        {"line and paragraph separators", L"a\u2028b\u2029c", L"a b c"},
+        {"bidirectional embeddings and overrides", L"\u202A\u202B\u202C\u202D\u202E", std::wstring(5, L' ')},
+        {"bidirectional isolates", L"\u2066\u2067\u2068\u2069", std::wstring(4, L' ')},
+        {"bidirectional marks", L"x\u200Ey\u200Fz\u061C", L"x y z "},
+        {"right-to-left override reversing a name", L"GPU \u202E0907 XTR", L"GPU  0907 XTR"},
+        {"neighbours of the controls stay", L" ~\u00A0\u00E9\u2027\u202F\u2065\u206A\u200D\u061B\u2103",
+         L" ~\u00A0\u00E9\u2027\u202F\u2065\u206A\u200D\u061B\u2103"},
+        {"Japanese text", L"温度の詳細", L"温度の詳細"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(blankControls(c.text), c.expected);
     }
 }
 

@@ -243,6 +243,53 @@ TEST_F(SpecReportTest, CoreRecordsAreCountedOnlyWhileTheyLieWithinTheBuffer) {
     }
 }
 
+TEST_F(SpecReportTest, ThreadsAreCountedOverEveryProcessorGroup) {
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> groups;
+        int cores;
+        const wchar_t* line;
+    } cases[] = {
+        {"one group", {16}, 8, L"      物理 8 コア / 論理 16 スレッド\r\n"},
+        {"two full groups of 64", {64, 64}, 64, L"      物理 64 コア / 論理 128 スレッド\r\n"},
+        {"uneven groups, no SMT", {64, 32}, 96, L"      物理 96 コア / 論理 96 スレッド\r\n"},
+        {"four groups", {48, 48, 48, 48}, 96, L"      物理 96 コア / 論理 192 スレッド\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::setProcessorGroups(c.groups);
+        sim::setProcessorCoreRecords(wellFormedCores(c.cores));
+        EXPECT_TRUE(contains(buildSpecReport(), c.line));
+    }
+}
+
+TEST_F(SpecReportTest, FirmwareAndAdapterTextCannotBreakOrForgeALine) {
+    fullMachine();
+    machineString(kCpuKey, L"ProcessorNameString", L"Ondravel\tCore 9\r\n      物理 999 コア");
+    machineString(kBiosKey, L"SystemManufacturer", L"Maker\nInc.");
+    machineString(kBiosKey, L"BaseBoardProduct", L"B650\u202E ORP");
+    machineString(kBiosKey, L"BIOSVersion", L"1.42\r\nGPU : none");
+    machineString(kBiosKey, L"BIOSReleaseDate", L"03/01/2025\u2028");
+    machineString(kVersionKey, L"ProductName", L"Windows 10 Pro\r");
+    sim::setAdapters(std::vector<plat::AdapterDesc>{{L"Ondravel RTX 9070\r\nGPU : Phantom", 0x10DE, 17163091968ull}});
+    EXPECT_EQ(buildSpecReport(),
+              L"PCスペック詳細\r\n"
+              L"\r\n"
+              L"コンピューター名 : DESKTOP-ODV\r\n"
+              L"OS : Windows 10 Pro  23H2 (Build 22631)\r\n"
+              L"CPU : Ondravel Core 9        物理 999 コア\r\n"
+              L"      物理 12 コア / 論理 24 スレッド\r\n"
+              L"メモリ : 32.0 GB\r\n"
+              L"機種 : Maker Inc. Tower 5\r\n"
+              L"マザーボード : Board Co. B650  ORP\r\n"
+              L"BIOS : 1.42  GPU : none (03/01/2025 )\r\n"
+              L"GPU : Ondravel RTX 9070  GPU : Phantom (VRAM 16.0 GB)\r\n"
+              L"\r\n"
+              L"[ストレージ]\r\n"
+              L"  Drive0 : Fast NVMe SSD 2TB (NVMe, 2000 GB)\r\n"
+              L"  Drive2 :  (USB, 1000 GB)\r\n");
+}
+
 TEST_F(SpecReportTest, DriveLinesHaveNoTemperature) {
     g_drives = {{1, L"Disk A", L"SATA", 1000.2, 40.0}, {3, L"Disk B", L"Bus17", 0.0, kNoReading}};
     const std::wstring text = buildSpecReport();

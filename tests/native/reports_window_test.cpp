@@ -14,9 +14,11 @@
 #include "platform/window.h"
 #include "app/report_window.h"
 #include "reports/reports.h"
+#include "sensors/drive_discovery.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
 #include "sensors_fixture.h"
+#include "sensors_source_fixtures.h"
 #include "tests/support/simulated_report.h"
 
 namespace {
@@ -205,6 +207,61 @@ TEST_F(ReportWindowTest, CopyPutsTheTextAndOneZeroOnTheClipboard) {
     std::vector<wchar_t> expected(shown.begin(), shown.end());
     expected.push_back(L'\0');
     EXPECT_EQ(*copied, expected);
+}
+
+TEST_F(ReportWindowTest, RefreshLeavesASpunDownDiskAsleepShowingItsLastReading) {
+    fixtures::SimDrive disk;
+    disk.busType = 11;
+    disk.smart = fixtures::smartAnswer(fixtures::smartBlock({{194, 41, 20, 45}}));
+    disk.powerMode = fixtures::powerModeAnswer(0x00);
+    disk.install(0);
+    g_drives[0].temp = 37.0;
+
+    openDialog(kReportTemperature, kTempTitle);
+    EXPECT_TRUE(drivesWereRead());
+    int powerChecks = 0;
+    for (const sim::IoctlCall& call : sim::ioctlLog()) {
+        // Neither SMART nor the temperature property: either would spin it up.
+        EXPECT_NE(call.code, win::kSmartRcvDriveData);
+        EXPECT_NE(call.code, win::kIoctlStorageQueryProperty);
+        powerChecks += call.code == kIoctlAtaPassThrough ? 1 : 0;
+    }
+    EXPECT_EQ(powerChecks, 1);
+    EXPECT_NE(editText().find(L"  Drive0 Disk (SATA, 500 GB) : 37 ℃\r\n"), std::wstring::npos);
+
+    disk.powerMode = fixtures::powerModeAnswer(0xFF);  // spun up by someone else
+    disk.install(0);
+    send(win::kWmCommand, command(201));
+    EXPECT_NE(editText().find(L"  Drive0 Disk (SATA, 500 GB) : 41 ℃\r\n"), std::wstring::npos);
+}
+
+TEST_F(ReportWindowTest, ADriveCannotForgeALineOfTheCopiedReport) {
+    const std::wstring path = L"\\\\.\\PhysicalDrive0";
+    sim::addDevice(path, sim::Device{});
+    const std::vector<std::uint8_t> descriptor =
+        fixtures::deviceDescriptor(11, "Disk\r\n  Drive7 Spare (SATA, 1 GB) : 20\t");
+    sim::device(path)->ioctls[win::kIoctlStorageQueryProperty] = [descriptor](const std::vector<std::uint8_t>& in,
+                                                                             std::uint32_t) {
+        const bool deviceProperty = in.size() >= 4 && in[0] == 0 && in[1] == 0 && in[2] == 0 && in[3] == 0;
+        return deviceProperty ? sim::IoctlAnswer{true, descriptor} : sim::IoctlAnswer{false, {}};
+    };
+    discoverDrives();
+    ASSERT_EQ(g_drives.size(), 1u);
+
+    openDialog(kReportTemperature, kTempTitle);
+    EXPECT_EQ(send(win::kWmCommand, command(202)), 0);
+    const auto copied = sim::clipboardText();
+    ASSERT_TRUE(copied.has_value());
+    const std::wstring text(copied->data());
+    const std::wstring storage = L"\r\n[ストレージ]\r\n";
+    const std::size_t at = text.find(storage);
+    ASSERT_NE(at, std::wstring::npos);
+    const std::size_t lineEnd = text.find(L"\r\n", at + storage.size());
+    // One drive, one line: the device's own line break became blanks.
+    EXPECT_EQ(text.substr(at + storage.size(), lineEnd - at - storage.size()),
+              L"  Drive0 Disk    Drive7 Spare (SATA, 1 GB) : 20 (SATA, 0 GB) : -- ℃");
+    EXPECT_EQ(text.substr(lineEnd, 4), L"\r\n\r\n");
+    EXPECT_EQ(text.find(L"\r\n  Drive7"), std::wstring::npos);
 }
 
 TEST_F(ReportWindowTest, CopyLeavesABusyClipboardAlone) {

@@ -27,7 +27,9 @@
 #include "base/wide_format.h"
 #include "presentation/widget_lines.h"
 #include "reports/reports.h"
+#include "base/plain_text.h"
 #include "sensors/acpi_zones.h"
+#include "sensors/ata_power_mode.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/drive_sources.h"
 #include "sensors/drive_temps.h"
@@ -38,6 +40,7 @@
 #include "sensors/storage_temperature.h"
 #include "base/utf8.h"
 #include "sensors/wmi_access.h"
+#include "sensors/wmi_rest.h"
 #include "sensors_fixture.h"
 #include "sensors_source_fixtures.h"
 
@@ -184,6 +187,13 @@ const std::vector<Bytes>& deviceDescriptors() {
     return descriptors;
 }
 
+const std::vector<Bytes>& powerModeAnswers() {
+    using fixtures::powerModeAnswer;
+    static const std::vector<Bytes> answers{powerModeAnswer(0x00), powerModeAnswer(0x80), powerModeAnswer(0xFF),
+                                            powerModeAnswer(0x00, 0x51)};
+    return answers;
+}
+
 const std::vector<Bytes>& utf8Names() {
     static const std::vector<Bytes> names = [] {
         const std::string texts[] = {"NVIDIA GeForce RTX 4070",
@@ -238,6 +248,14 @@ TEST(RobustParsers, DeviceDescriptor) {
     exercise(0xDE5C, 20000, deviceDescriptors(), generate, [](const ExactBuffer& in) {
         return invariants::deviceDescription(in.data(), in.size(), parseDeviceDescriptor(in.data(), in.size()));
     });
+}
+
+TEST(RobustParsers, PowerModeAnswer) {
+    exercise(0xE5, 20000, powerModeAnswers(),
+             [](Rng& rng) { return mutatedInput(rng, powerModeAnswers(), kAtaPassThroughBytes); },
+             [](const ExactBuffer& in) {
+                 return invariants::powerMode(in.data(), in.size(), parsePowerMode(in.data(), in.size()));
+             });
 }
 
 // Valid UTF-8 of random code points from every encoding length.
@@ -368,6 +386,10 @@ TEST(RobustText, ZoneLabelIsATailOfTheInstanceName) {
     exerciseText(0x20E, 20000, [](const std::wstring& in) { return invariants::zoneLabel(in, zoneLabel(in)); });
 }
 
+TEST(RobustText, BlankingTouchesOnlyControls) {
+    exerciseText(0xB1A, 20000, [](const std::wstring& in) { return invariants::blankedText(in, blankControls(in)); });
+}
+
 TEST(RobustText, AcpiCelsiusOfAnyCountIsFinite) {
     Rng rng(0xAC91);
     const std::int32_t edges[] = {0, 1, -1, 2731, 2732, INT32_MAX, INT32_MIN};
@@ -402,6 +424,20 @@ TEST(RobustText, OnlyPlainStringConversionsAreWidened) {
         const std::string why = invariants::widenedFormat(format, widenStringConversions(format));
         if (!why.empty()) FAIL() << why << "\n  seed 0x3F0A round " << round;
     }
+}
+
+// Report text whose only controls are the CR LF pairs that end its lines:
+// nothing a device said has broken or started a line.
+std::string strayControl(const std::wstring& text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            ++i;
+            continue;
+        }
+        if (isLineBreakingOrBidiControl(text[i]))
+            return "control " + std::to_string(static_cast<std::uint32_t>(text[i])) + " at " + std::to_string(i);
+    }
+    return {};
 }
 
 // ---- Registry values and processor records -----------------------------------
@@ -495,6 +531,7 @@ TEST_F(RobustRegistryTest, SpecReportSurvivesAnyRegistryAndProcessorRecords) {
         sim::setAdapters(std::vector<plat::AdapterDesc>{{randomText(rng), 0x10DE, rng()}});
 
         const std::wstring report = buildSpecReport();
+        ASSERT_EQ(strayControl(report), "") << "round " << round;
         const int cores = reportedCores(report);
         ASSERT_GE(cores, 0) << "round " << round;
         ASSERT_LE(static_cast<std::size_t>(cores), given.size() / 8) << "round " << round << ": " << hex(given);
@@ -603,6 +640,9 @@ void installRandomDrive(Rng& rng, std::int32_t index) {
     device.ioctls[win::kIoctlDiskGetLengthInfo] = [draw](const Bytes&, std::uint32_t outSize) {
         return randomIoctlAnswer(*draw, {{0x00, 0x60, 0x8F, 0xE2, 0xE8, 0x00, 0x00, 0x00}}, outSize);
     };
+    device.ioctls[kIoctlAtaPassThrough] = [draw](const Bytes&, std::uint32_t outSize) {
+        return randomIoctlAnswer(*draw, powerModeAnswers(), outSize);
+    };
     if (chance(rng, 5)) device.ioctls.clear();
     sim::addDevice(physicalDrivePath(index), std::move(device));
 }
@@ -612,6 +652,7 @@ std::string driveViolation(const DriveInfo& drive) {
     if (drive.index < 0 || drive.index > 15) return "drive index " + std::to_string(drive.index);
     if (drive.model.size() > 256 || (!drive.model.empty() && drive.model.back() == L' '))
         return "model of drive " + std::to_string(drive.index);
+    if (!strayControl(drive.model).empty()) return "control in the model of drive " + std::to_string(drive.index);
     if (drive.bus.empty()) return "no bus label";
     if (!std::isfinite(drive.sizeGB)) return "size not finite";
     const double t = drive.temp;
@@ -633,6 +674,7 @@ TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
     int drives = 0, models = 0, readings = 0;
     for (int round = 0; round < 250; ++round) {
         resetSensorState();  // a new machine on the same WMI connections
+        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
         for (std::int32_t i = 0; i < 16; ++i) {
             if (chance(rng, 30)) installRandomDrive(rng, i);
             else sim::addDevice(physicalDrivePath(i), sim::Device{false, false, {}});
@@ -657,8 +699,12 @@ TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
             for (const NamedTemp& zone : g_acpi) ASSERT_TRUE(validTemp(zone.temp)) << "round " << round;
 
             for (const Line& line : widgetLines()) ASSERT_LE(line.text.size(), 1023u);
-            ASSERT_FALSE(buildTempReport().empty());
-            ASSERT_FALSE(buildSpecReport().empty());
+            const std::wstring temperatures = buildTempReport();
+            const std::wstring hardware = buildSpecReport();
+            ASSERT_FALSE(temperatures.empty());
+            ASSERT_FALSE(hardware.empty());
+            ASSERT_EQ(strayControl(temperatures), "") << "round " << round;
+            ASSERT_EQ(strayControl(hardware), "") << "round " << round;
 
             if (chance(rng, 50)) installRandomStorageCounters(rng);
             sim::advanceTickCount(below(rng, 40000));
@@ -674,6 +720,7 @@ TEST_F(RobustMachineTest, ZonesFromAnyWmiObjectsAreReadingsOnly) {
     constexpr std::uint32_t kSeed = 0xAC1D;
     Rng rng(kSeed);
     for (int round = 0; round < 1500; ++round) {
+        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
         installRandomZones(rng);
         const std::vector<NamedTemp> zones = acpiZones();
         const sim::WmiQueryAnswer& asked = sim::wmiNamespace(kWmiNs)->queries.at(kZonesQuery);
@@ -681,6 +728,7 @@ TEST_F(RobustMachineTest, ZonesFromAnyWmiObjectsAreReadingsOnly) {
         for (const NamedTemp& zone : zones) {
             ASSERT_TRUE(validTemp(zone.temp)) << "seed " << kSeed << " round " << round;
             ASSERT_EQ(zone.name.rfind(L"ACPI ", 0), 0u) << "round " << round;
+            ASSERT_EQ(strayControl(zone.name), "") << "round " << round;
         }
         ASSERT_EQ(sim::liveWmiObjects(), liveBefore) << "round " << round;
     }
@@ -690,6 +738,7 @@ TEST_F(RobustMachineTest, CountersFromAnyWmiObjectsAreWholeDegreesUnderTheirDisk
     constexpr std::uint32_t kSeed = 0x5C0A;
     Rng rng(kSeed);
     for (int round = 0; round < 1500; ++round) {
+        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
         sim::wmiNamespace(kStorageNs)->queries.clear();
         installRandomStorageCounters(rng);
         const std::map<int, double> temps = storageWmiTemps();
@@ -702,7 +751,7 @@ TEST_F(RobustMachineTest, CountersFromAnyWmiObjectsAreWholeDegreesUnderTheirDisk
             for (const sim::WmiObjectData& disk : disks.objects) {
                 const auto found = disk.find(L"DeviceId");
                 const auto* id = found == disk.end() ? nullptr : std::get_if<std::wstring>(&found->second);
-                named |= id != nullptr && leadingInt32(id->c_str()) == number;
+                named |= id != nullptr && driveNumberOf(id->c_str()) == number;
             }
             ASSERT_TRUE(named) << "disk " << number << " named by no DeviceId, round " << round;
         }
@@ -769,6 +818,7 @@ TEST_F(RobustMachineTest, GpuNameAndTemperatureFromAnyLibraryAnswer) {
         ASSERT_NE(g_gpu, nullptr);
         ASSERT_LE(g_gpuName.size(), g_randomNvml.nameBytes) << "round " << round;
         ASSERT_EQ(g_gpuName.find(L'\0'), std::wstring::npos) << "round " << round;
+        ASSERT_EQ(strayControl(g_gpuName), "") << "round " << round;
         refreshSensors(false);
         ASSERT_TRUE(g_gpuTemp == kNoReading || (invariants::whole(g_gpuTemp) && g_gpuTemp >= 0 &&
                                                 g_gpuTemp <= 4294967295.0))

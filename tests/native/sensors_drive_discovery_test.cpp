@@ -32,9 +32,14 @@ TEST(ParseDeviceDescriptor, ReadsBusTypeAndTrimmedProductId) {
         {"three trailing blanks", "CT500MX500SSD1   ", L"CT500MX500SSD1"},
         {"inner blanks stay", "Samsung SSD 860 EVO 500GB", L"Samsung SSD 860 EVO 500GB"},
         {"all blanks", "        ", L""},
-        {"only U+0020 is trimmed", "WDC WD10\t ", L"WDC WD10\t"},
+        {"only U+0020 is trimmed", "WDC WD10\xA0 ", L"WDC WD10\u00A0"},
         {"leading blanks stay", "  ST1000DM010", L"  ST1000DM010"},
         {"non-ASCII byte through the code page (ISO-8859-1 here)", "ST\xE9 X", L"ST\u00E9 X"},
+        // A device's text must not break the line it is shown in.
+        {"line break inside", "ST1000\r\n  Drive9 : forged", L"ST1000    Drive9 : forged"},
+        {"tab and other controls inside", "WDC\tWD10\x1B[0m\x7F", L"WDC WD10 [0m"},
+        {"controls at the end go with the trailing blanks", "WDC WD10\t \r\n", L"WDC WD10"},
+        {"C1 controls (NEL) through the code page", "ST\x85X\x9B", L"ST X"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

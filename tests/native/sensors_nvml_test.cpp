@@ -201,6 +201,10 @@ TEST_F(NvmlTest, NameIsDecodedFromUtf8EvenWithoutTerminator) {
         {"UTF-8 name", std::vector<char>(rtx.begin(), rtx.end()), L"GeForce RTX \u2013 Ti \u00E9"},
         {"96 bytes, no NUL", std::vector<char>(96, 'A'), std::wstring(96, L'A')},
         {"cut inside a character", std::vector<char>{'G', '\xE2', '\x80'}, L"G\uFFFD"},
+        // A driver's name must not break the report line it stands in.
+        {"line break and tab", std::vector<char>{'R', 'T', 'X', '\r', '\n', 'G', 'P', 'U', '\t', '1'}, L"RTX  GPU 1"},
+        {"right-to-left override (U+202E) and NEL (U+0085)",
+         std::vector<char>{'A', '\xE2', '\x80', '\xAE', 'B', '\xC2', '\x85', 'C'}, L"A B C"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,12 +170,15 @@ struct FakeSources {
     double smart = kNoReading;
     double property = kNoReading;
     std::string calls;  // n, s, p in call order
+    bool spunDown = false;
+    int powerAsks = 0;
 
     DirectTempSources sources() {
         return DirectTempSources{
             [this] { calls += 'n'; return nvme; },
             [this] { calls += 's'; return smart; },
             [this] { calls += 'p'; return property; },
+            [this] { ++powerAsks; return spunDown; },
         };
     }
 };
@@ -229,27 +233,68 @@ TEST(FirstDriveTemp, ChoosesNvmeByBusNumberAndTakesThePropertyAsIs) {
     }
 }
 
-// ---- The storage counter cache ---------------------------------------------
-
-TEST(StorageCacheNeedsFetch, RefetchesAfterMoreThan25000MsOrWhenEmpty) {
+TEST(DriveTemps, ASpunDownDriveOnAnyBusButNvmeIsNotQueried) {
     const struct {
         const char* what;
-        std::uint64_t now, last;
-        bool empty;
-        bool fetch;
+        const wchar_t* bus;
+        std::uint32_t busType;
+        bool spunDown;
+        double previous;
+        double renewed;  // the drive pass
+        double first;    // discovery
+        const char* calls;
+        int powerAsks;
     } cases[] = {
-        {"exactly 25000 ms", 25000, 0, false, false},
-        {"25001 ms", 25001, 0, false, true},
-        {"exactly 25000 ms, late clock", 100025000, 100000000, false, false},
-        {"25001 ms, late clock", 100025001, 100000000, false, true},
-        {"empty cache 1 ms after fetch", 100001, 100000, true, true},
-        {"empty cache, same instant", 100000, 100000, true, true},
-        {"fresh", 110000, 100000, false, false},
-        {"clock behind last fetch wraps", 5, 10, false, true},
+        {"SATA spun down keeps its reading", L"SATA", 11, true, 38.0, 38.0, kNoReading, "", 1},
+        {"SATA spun down without a reading", L"SATA", 11, true, kNoReading, kNoReading, kNoReading, "", 1},
+        {"USB spun down", L"USB", 7, true, 30.0, 30.0, kNoReading, "", 1},
+        {"failed description spun down", L"Bus0", 0, true, 33.0, 33.0, kNoReading, "", 1},
+        {"SATA awake is queried", L"SATA", 11, false, 38.0, 36.0, 36.0, "s", 1},
+        {"NVMe is never asked", L"NVMe", 17, true, 45.0, 41.85, 41.85, "n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(storageCacheNeedsFetch(c.now, c.last, c.empty), c.fetch);
+        FakeSources pass{41.85, 36, 39, {}, c.spunDown};
+        EXPECT_EQ(renewedDriveTemp(drive(2, c.bus, c.previous), pass.sources()), c.renewed);
+        EXPECT_EQ(pass.calls, c.calls);
+        EXPECT_EQ(pass.powerAsks, c.powerAsks);
+
+        FakeSources discovery{41.85, 36, 39, {}, c.spunDown};
+        EXPECT_EQ(firstDriveTemp(c.busType, discovery.sources()), c.first);
+        EXPECT_EQ(discovery.calls, c.calls);
+        EXPECT_EQ(discovery.powerAsks, c.powerAsks);
+    }
+    // Sources that cannot ask (none given) are queried as if awake.
+    FakeSources awake{50, 37, 39, {}, true};
+    DirectTempSources withoutPowerCheck = awake.sources();
+    withoutPowerCheck.spunDown = nullptr;
+    EXPECT_EQ(renewedDriveTemp(drive(2, L"SATA", 30.0), withoutPowerCheck), 37.0);
+    EXPECT_EQ(firstDriveTemp(11, withoutPowerCheck), 37.0);
+}
+
+// ---- The storage counter cache ---------------------------------------------
+
+TEST(StorageCacheNeedsFetch, FetchesFirstThenAfterMoreThan25000Ms) {
+    const struct {
+        const char* what;
+        std::uint64_t now;
+        std::optional<std::uint64_t> last;
+        bool fetch;
+    } cases[] = {
+        {"exactly 25000 ms", 25000, 0, false},
+        {"25001 ms", 25001, 0, true},
+        {"exactly 25000 ms, late clock", 100025000, 100000000, false},
+        {"25001 ms, late clock", 100025001, 100000000, true},
+        {"1 ms after a fetch, whatever it answered", 100001, 100000, false},
+        {"same instant as a fetch", 100000, 100000, false},
+        {"fresh", 110000, 100000, false},
+        {"clock behind last fetch wraps", 5, 10, true},
+        {"never fetched", 100000, std::nullopt, true},
+        {"never fetched, clock at 0", 0, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(storageCacheNeedsFetch(c.now, c.last), c.fetch);
     }
 }
 
@@ -269,7 +314,7 @@ TEST(FillMissingTemps, FillsOnlyDrivesWithoutReadingThatTheMapKnows) {
 class StorageCacheStep : public ::testing::Test {
 protected:
     std::map<int, double> cache;
-    std::uint64_t lastFetch = 0;
+    std::optional<std::uint64_t> lastFetch;
     std::uint64_t now = 0;
     int clockReads = 0;
     std::map<int, double> fetchAnswer;
@@ -330,7 +375,7 @@ TEST_F(StorageCacheStep, CacheExactly25000MsOldIsUsedOneMsLaterRefetched) {
     EXPECT_EQ(cache, fetchAnswer);
 }
 
-TEST_F(StorageCacheStep, EmptyAnswerReplacesCacheAndIsRefetchedNextTime) {
+TEST_F(StorageCacheStep, EmptyAnswerReplacesCacheAndHoldsFor25000MsLikeAnyOther) {
     std::vector<DriveInfo> drives = {drive(1, L"NVMe", kNoReading)};
     cache = {{1, 44.0}, {2, 45.0}};
     lastFetch = 0;
@@ -341,11 +386,33 @@ TEST_F(StorageCacheStep, EmptyAnswerReplacesCacheAndIsRefetchedNextTime) {
     EXPECT_EQ(lastFetch, 30000u);
     EXPECT_EQ(drives[0].temp, kNoReading);
 
-    now = 30001;  // 1 ms later, but an empty cache always refetches
+    // A drive the counters do not know (a card reader, a USB stick) must not
+    // have them asked again on every pass: the empty answer stands.
     fetchAnswer = {{1, 47.0}};
+    for (const std::uint64_t later : {30001u, 35000u, 55000u}) {
+        SCOPED_TRACE(later);
+        now = later;
+        run(drives);
+        EXPECT_EQ(fetches, 1);
+        EXPECT_EQ(drives[0].temp, kNoReading);
+        EXPECT_EQ(lastFetch, 30000u);
+    }
+
+    now = 55001;
     run(drives);
     EXPECT_EQ(fetches, 2);
     EXPECT_EQ(drives[0].temp, 47.0);
+    EXPECT_EQ(lastFetch, 55001u);
+}
+
+TEST_F(StorageCacheStep, FirstNeedFetchesWhateverTheClockSays) {
+    std::vector<DriveInfo> drives = {drive(1, L"SATA", kNoReading)};
+    fetchAnswer = {{1, 33.0}};
+    now = 0;  // a machine just started: no span has passed, but nothing was fetched yet
+    run(drives);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(lastFetch, 0u);
+    EXPECT_EQ(drives[0].temp, 33.0);
 }
 
 TEST_F(StorageCacheStep, ValidDriveIsNeverOverriddenByTheCache) {

@@ -10,6 +10,7 @@
 
 #include "platform/devices.h"
 #include "platform/sim/sim.h"
+#include "sensors/ata_power_mode.h"
 #include "sensors/drive_temps.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"
@@ -116,6 +117,18 @@ inline std::vector<std::uint8_t> nvmeHealthLogAnswer(std::uint16_t kelvin) {
     return bytes;
 }
 
+// The answer to CHECK POWER MODE through the ATA pass-through: the request's
+// ATA_PASS_THROUGH_EX with the task file the drive left, its sector count
+// telling the mode and its status register DRDY and DSC (0x50) unless given.
+inline std::vector<std::uint8_t> powerModeAnswer(std::uint8_t sectorCount, std::uint8_t status = 0x50) {
+    const auto request = checkPowerModeRequest();
+    std::vector<std::uint8_t> bytes(request.begin(), request.end());
+    for (std::size_t i = 0; i < 8; ++i) bytes[kCurrentTaskFileAt + i] = 0;
+    bytes[kCurrentTaskFileAt + kTaskFileSectorCount] = sectorCount;
+    bytes[kCurrentTaskFileAt + kTaskFileCommand] = status;
+    return bytes;
+}
+
 // A STORAGE_DEVICE_DESCRIPTOR as a driver returns it: the 40-byte fixed part
 // (Version and Size, four flag bytes, the four string offsets, BusType,
 // RawPropertiesLength, one raw byte and padding), then the strings. An empty
@@ -148,6 +161,7 @@ struct SimDrive {
     std::optional<std::vector<std::uint8_t>> smart;        // SMART_RCV_DRIVE_DATA
     std::optional<std::vector<std::uint8_t>> temperature;  // temperature property
     std::optional<std::vector<std::uint8_t>> healthLog;    // protocol-specific property
+    std::optional<std::vector<std::uint8_t>> powerMode;    // ATA pass-through (CHECK POWER MODE)
 
     // (Re)installs the answers on "\\.\PhysicalDrive<index>", creating it.
     void install(std::int32_t index) const {
@@ -155,6 +169,9 @@ struct SimDrive {
         if (sim::device(path) == nullptr) sim::addDevice(path, sim::Device{});
         sim::Device& device = *sim::device(path);
         device.ioctls[win::kSmartRcvDriveData] = [answer = smart](const std::vector<std::uint8_t>&, std::uint32_t) {
+            return answer ? sim::IoctlAnswer{true, *answer} : sim::IoctlAnswer{false, {}};
+        };
+        device.ioctls[kIoctlAtaPassThrough] = [answer = powerMode](const std::vector<std::uint8_t>&, std::uint32_t) {
             return answer ? sim::IoctlAnswer{true, *answer} : sim::IoctlAnswer{false, {}};
         };
         device.ioctls[win::kIoctlStorageQueryProperty] = [bus = busType, temp = temperature, log = healthLog](

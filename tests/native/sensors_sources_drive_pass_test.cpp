@@ -3,12 +3,16 @@
 // reliability counters in the storage namespace.
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim.h"
+#include "platform/win_constants.h"
+#include "sensors/ata_power_mode.h"
+#include "sensors/drive_temps.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/readings.h"
 #include "sensors/storage_counters.h"
@@ -19,6 +23,7 @@
 namespace {
 
 using fixtures::nvmeHealthLogAnswer;
+using fixtures::powerModeAnswer;
 using fixtures::SimDrive;
 using fixtures::smartAnswer;
 using fixtures::smartBlock;
@@ -72,6 +77,28 @@ protected:
         sim::setWmiQuery(kStorageNs, kDisksQuery, disks);
     }
 
+    // For tables whose every row needs a fresh machine with both connections.
+    void freshMachine() { ConnectedWmiTest::SetUp(); }
+
+    // Requests that make a spun-down disk spin up: SMART READ DATA and the
+    // temperature property.
+    static int wakingQueries(std::int32_t index) {
+        int count = 0;
+        for (const sim::IoctlCall& call : sim::ioctlLog()) {
+            if (call.path != physicalDrivePath(index)) continue;
+            const bool property = call.code == win::kIoctlStorageQueryProperty && call.in.size() >= 4 &&
+                                  fixtures::read32(call.in, 0) != 0;
+            count += call.code == win::kSmartRcvDriveData || property ? 1 : 0;
+        }
+        return count;
+    }
+    static int powerChecks(std::int32_t index) {
+        int count = 0;
+        for (const sim::IoctlCall& call : sim::ioctlLog())
+            count += call.path == physicalDrivePath(index) && call.code == kIoctlAtaPassThrough ? 1 : 0;
+        return count;
+    }
+
     static int diskQueries() {
         int count = 0;
         for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.wql == kDisksQuery ? 1 : 0;
@@ -98,6 +125,79 @@ TEST_F(DrivePassTest, SataDriveKeepsItsSmartReadingWhenItsQueriesFailAndIsNotLoo
     refreshDriveTemps();
     EXPECT_EQ(g_drives[0].temp, 38.0);
 
+    EXPECT_EQ(diskQueries(), 0);
+}
+
+TEST_F(DrivePassTest, SpunDownDrivesAreNeitherWokenByDiscoveryNorByTheDrivePass) {
+    const std::vector<std::uint8_t> standby = powerModeAnswer(0x00);
+    const struct {
+        const char* what;
+        std::optional<std::vector<std::uint8_t>> power;  // unset: the pass-through fails
+        bool spunDown;
+    } cases[] = {
+        {"0x00 standby", standby, true},
+        {"0x01 standby_y", powerModeAnswer(0x01), true},
+        {"0x40 NV cache, spun down", powerModeAnswer(0x40), true},
+        {"0x80 idle", powerModeAnswer(0x80), false},
+        {"0x82 idle_b", powerModeAnswer(0x82), false},
+        {"0xFF active or idle", powerModeAnswer(0xFF), false},
+        {"pass-through fails", std::nullopt, false},
+        {"answer cut short", std::vector<std::uint8_t>(standby.begin(), standby.begin() + 44), false},
+        {"error bit", powerModeAnswer(0x00, 0x51), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshMachine();
+        SimDrive drive = sataWithSmart(38);
+        drive.temperature = temperatureDescriptor({39});
+        drive.powerMode = c.power;
+        drive.install(0);
+        setCounters({{0, 50}});
+
+        // Discovery: a spun-down drive has no first temperature of its own;
+        // the storage counters may give it one.
+        discoverDrives();
+        ASSERT_EQ(g_drives.size(), 1u);
+        EXPECT_EQ(g_drives[0].temp, c.spunDown ? 50.0 : 38.0);
+        EXPECT_EQ(powerChecks(0), 1);
+        EXPECT_EQ(wakingQueries(0), c.spunDown ? 0 : 1);
+
+        // The drive pass: it keeps what it showed.
+        g_drives[0].temp = 36.0;
+        sim::clearDeviceLogs();
+        refreshDriveTemps();
+        EXPECT_EQ(g_drives[0].temp, c.spunDown ? 36.0 : 38.0);
+        EXPECT_EQ(powerChecks(0), 1);
+        EXPECT_EQ(wakingQueries(0), c.spunDown ? 0 : 1);
+        EXPECT_EQ(sim::openDeviceHandles(), 0);
+    }
+}
+
+TEST_F(DrivePassTest, ADriveThatSpinsUpIsReadAgainAndNvmeIsNeverAsked) {
+    SimDrive sata = sataWithSmart(38);
+    sata.powerMode = powerModeAnswer(0xFF);
+    sata.install(0);
+    SimDrive nvme = nvmeWithProperty(45);
+    nvme.powerMode = powerModeAnswer(0x00);  // whatever it would say
+    nvme.install(1);
+    discoverDrives();
+    ASSERT_EQ(g_drives.size(), 2u);
+    EXPECT_EQ(g_drives[0].temp, 38.0);
+    EXPECT_EQ(g_drives[1].temp, 45.0);
+
+    sata = sataWithSmart(41);
+    sata.powerMode = powerModeAnswer(0x00);  // spun down since
+    sata.install(0);
+    refreshDriveTemps();
+    EXPECT_EQ(g_drives[0].temp, 38.0);
+
+    sata.powerMode = powerModeAnswer(0x80);  // spun up again by someone else
+    sata.install(0);
+    refreshDriveTemps();
+    EXPECT_EQ(g_drives[0].temp, 41.0);
+
+    EXPECT_EQ(powerChecks(0), 3);
+    EXPECT_EQ(powerChecks(1), 0);
     EXPECT_EQ(diskQueries(), 0);
 }
 
@@ -207,21 +307,44 @@ TEST_F(DrivePassTest, CountersAreRefetchedOnlyAfterMoreThan25000Ms) {
     EXPECT_EQ(diskQueries(), 2);
 }
 
-TEST_F(DrivePassTest, EmptyCounterAnswerIsFetchedAgainOnTheNextPass) {
-    silent(kNvme).install(0);
+TEST_F(DrivePassTest, EmptyCounterAnswerIsKeptFor25000MsLikeAnyOther) {
+    // A card reader without a direct reading that the counters do not know
+    // either: one storage query set per 25 s, not one per drive pass.
+    silent(kSata).install(0);
+    silent(7).install(1);
+    setCounters({{0, 41}});
     discoverDrives();
+    ASSERT_EQ(g_drives.size(), 2u);
+    EXPECT_EQ(g_drives[0].temp, 41.0);
     sim::clearWmiLogs();
 
-    setCounters({});
     sim::setTickCount(50000);
     refreshDriveTemps();
-    EXPECT_EQ(g_drives[0].temp, kNoReading);
+    EXPECT_EQ(g_drives[1].temp, kNoReading);
+    EXPECT_EQ(diskQueries(), 1);
 
-    setCounters({{0, 39}});
+    setCounters({});  // from now on the counters answer nothing at all
+    for (int pass = 1; pass <= 5; ++pass) {
+        sim::advanceTickCount(5000);
+        refreshDriveTemps();
+    }
+    EXPECT_EQ(diskQueries(), 1);  // 25000 ms after the fetch: still fresh
     sim::advanceTickCount(1);
     refreshDriveTemps();
-    EXPECT_EQ(g_drives[0].temp, 39.0);
-    EXPECT_EQ(diskQueries(), 2);
+    EXPECT_EQ(diskQueries(), 2);  // fetched, and it answered nothing
+
+    setCounters({{1, 39}});
+    for (int pass = 1; pass <= 5; ++pass) {
+        sim::advanceTickCount(5000);
+        refreshDriveTemps();
+        EXPECT_EQ(g_drives[1].temp, kNoReading);
+    }
+    EXPECT_EQ(diskQueries(), 2);  // the empty answer stands as long as any other
+    sim::advanceTickCount(1);
+    refreshDriveTemps();
+    EXPECT_EQ(g_drives[1].temp, 39.0);
+    EXPECT_EQ(diskQueries(), 3);
+    EXPECT_EQ(g_drives[0].temp, 41.0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(ParseSmartTemperature, Prefers194Then190WhenTheyHoldReadings) {
         {"no 194, 190 45", {kPowerOnHours, {190, 45}, kPowerCycles}, 45.0},
         {"neither id", {kReallocated, kPowerOnHours, kPowerCycles}, kNoReading},
         {"empty table", {}, kNoReading},
-        {"194 raw 0 is a reading", {{194, 0}, {190, 40}}, 0.0},
+        {"194 raw 0 with its lowest and highest is a reading", {{194, 0, 0, 31}, {190, 40}}, 0.0},
         {"194 raw 150 and no 190", {{194, 150}}, kNoReading},
         {"194 raw 149 is a reading", {{194, 149}}, 149.0},
         {"190 raw 150 too", {{194, 255}, {190, 150}}, kNoReading},
@@ -50,6 +50,42 @@ TEST(ParseSmartTemperature, Prefers194Then190WhenTheyHoldReadings) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(parse(smartBlock(c.attrs)), c.expected);
+    }
+}
+
+TEST(ParseSmartTemperature, AllZeroRawValueIsAPlaceholderNotZeroDegrees) {
+    // SSDs without a sensor of that kind list the attribute with six zero raw
+    // bytes; some list 194 so while 190 carries the temperature.
+    const SmartAttr placeholder194{194, 0};
+    const SmartAttr placeholder190{190, 0};
+    const struct {
+        const char* what;
+        std::vector<SmartAttr> attrs;
+        double expected;
+    } cases[] = {
+        {"placeholder 194 hides no 190", {kReallocated, kPowerOnHours, placeholder194, {190, 33, 21, 48}}, 33.0},
+        {"placeholder 194 before 190", {placeholder194, {190, 35}}, 35.0},
+        {"placeholder 194 alone", {kPowerOnHours, placeholder194, kPowerCycles}, kNoReading},
+        {"placeholder 190 alone", {placeholder190}, kNoReading},
+        {"both placeholders", {placeholder190, placeholder194}, kNoReading},
+        {"194 reads, 190 placeholder", {{194, 41}, placeholder190}, 41.0},
+        {"a later placeholder 194 overwrites", {{194, 30}, {190, 28}, placeholder194}, 28.0},
+        {"raw 0 with only its highest byte set", {{194, 0, 0, 1}}, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(parse(smartBlock(c.attrs)), c.expected);
+    }
+
+    // Any one of the six raw bytes makes it a sensor; the reserved byte after
+    // them does not.
+    for (std::size_t rawByte = 0; rawByte < 7; ++rawByte) {
+        SCOPED_TRACE(rawByte);
+        std::vector<std::uint8_t> block = smartBlock({placeholder194, {190, 44}});
+        block[2 + 5 + rawByte] = 0x01;
+        // The low byte itself then reads 1 °C.
+        const double expected = rawByte == 0 ? 1.0 : rawByte < 6 ? 0.0 : 44.0;
+        EXPECT_EQ(parse(block), expected);
     }
 }
 

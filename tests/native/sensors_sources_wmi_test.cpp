@@ -157,8 +157,19 @@ TEST_F(StorageCounterTest, DisksWithoutUsableIdsAreSkippedWithoutACounterQuery) 
         {"empty ObjectId", disk(std::wstring(L"1"), std::wstring()), {}, false},
         {"ObjectId not text", disk(std::wstring(L"1"), std::int32_t{7}), {}, false},
         {"no ObjectId", {{L"DeviceId", std::wstring(L"1")}}, {}, false},
-        {"DeviceId that is no number counts as 0", disk(std::wstring(L"SPACES"), objectIdOf(1)), {{0, 40.0}}, true},
+        // Not filed under drive 0, where another disk's temperature would show.
+        {"DeviceId that is no number", disk(std::wstring(L"SPACES"), objectIdOf(1)), {}, false},
+        {"empty DeviceId", disk(std::wstring(), objectIdOf(1)), {}, false},
+        {"DeviceId of blanks", disk(std::wstring(L"  "), objectIdOf(1)), {}, false},
+        {"DeviceId of a sign alone", disk(std::wstring(L"+"), objectIdOf(1)), {}, false},
+        {"DeviceId with letters after its digits", disk(std::wstring(L"1a"), objectIdOf(1)), {}, false},
+        {"DeviceId in hexadecimal", disk(std::wstring(L"0x1"), objectIdOf(1)), {}, false},
+        {"DeviceId of two numbers", disk(std::wstring(L"1 2"), objectIdOf(1)), {}, false},
+        {"DeviceId 0", disk(std::wstring(L"0"), objectIdOf(1)), {{0, 40.0}}, true},
         {"DeviceId with blanks", disk(std::wstring(L" 1"), objectIdOf(1)), {{1, 40.0}}, true},
+        {"DeviceId with blanks after it", disk(std::wstring(L"1\t "), objectIdOf(1)), {{1, 40.0}}, true},
+        {"DeviceId with a plus sign", disk(std::wstring(L"+1"), objectIdOf(1)), {{1, 40.0}}, true},
+        {"DeviceId with leading zeros", disk(std::wstring(L"001"), objectIdOf(1)), {{1, 40.0}}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -261,6 +272,8 @@ TEST_F(AcpiZoneTest, NamesAndConvertsEachZoneInsideTheWindow) {
          L"ACPI ACPI\\ThermalZone_TZ1", 40.05},
         {"no InstanceName", {{L"CurrentTemperature", std::int32_t{3132}}}, true, L"ACPI ACPI", 40.05},
         {"InstanceName not text", zone(std::int32_t{5}, std::int32_t{3132}), true, L"ACPI ACPI", 40.05},
+        {"controls in the label", zone(std::wstring(L"ACPI\\ThermalZone\\TZ00\r\n  ACPI CPU : 20\u202E"),
+                                        std::int32_t{3132}), true, L"ACPI TZ00    ACPI CPU : 20 ", 40.05},
         {"2232 is -49.95", zone(tz00, std::int32_t{2232}), true, L"ACPI TZ00_0", -49.95},
         {"2231 is -50.05", zone(tz00, std::int32_t{2231}), false, L"", 0},
         {"4231 is 149.95", zone(tz00, std::int32_t{4231}), true, L"ACPI TZ00_0", 149.95},

@@ -1,4 +1,6 @@
 // The WMI connections and the one query pattern.
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -6,7 +8,10 @@
 
 #include "platform/sim/sim.h"
 #include "platform/wmi.h"
+#include "sensors/drive_sources.h"
+#include "sensors/storage_counters.h"
 #include "sensors/wmi_access.h"
+#include "sensors/wmi_rest.h"
 #include "sensors_fixture.h"
 
 namespace {
@@ -49,17 +54,30 @@ TEST_F(WmiConnectTest, ComInitialisationDecidesWhetherAnythingConnects) {
     }
 }
 
-TEST_F(WmiConnectTest, FailedRootWmiMeansTheStorageNamespaceIsNotTried) {
-    sim::WmiNamespace failing;
-    failing.connectFails = true;
-    sim::addWmiNamespace(kWmiNs, failing);
-    sim::addWmiNamespace(kStorageNs, {});
+TEST_F(WmiConnectTest, StorageNamespaceIsTriedWhenRootWmiFails) {
+    const struct {
+        const char* what;
+        bool rootWmiExists;
+        bool storageFails;
+    } cases[] = {
+        {"ROOT\\WMI refuses the connection", true, false},
+        {"ROOT\\WMI does not exist", false, false},
+        {"both refuse", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        forgetEverything();
+        sim::WmiNamespace failing;
+        failing.connectFails = true;
+        if (c.rootWmiExists) sim::addWmiNamespace(kWmiNs, failing);
+        sim::addWmiNamespace(kStorageNs, c.storageFails ? failing : sim::WmiNamespace{});
 
-    connectWmi();
+        connectWmi();
 
-    EXPECT_FALSE(g_wmi);
-    EXPECT_FALSE(g_wmiStorage);
-    EXPECT_EQ(sim::wmiConnectLog(), std::vector<std::wstring>{kWmiNs});
+        EXPECT_FALSE(g_wmi);
+        EXPECT_EQ(static_cast<bool>(g_wmiStorage), !c.storageFails);
+        EXPECT_EQ(sim::wmiConnectLog(), (std::vector<std::wstring>{kWmiNs, kStorageNs}));
+    }
 }
 
 TEST_F(WmiConnectTest, StorageNamespaceMayFailAlone) {
@@ -182,6 +200,178 @@ TEST_F(WmiQueryTest, EmptyConnectionSendsNoQuery) {
     EXPECT_TRUE(runZones(&ok).empty());
     EXPECT_FALSE(ok);
     EXPECT_TRUE(sim::wmiQueryLog().empty());
+}
+
+// ---- Resting a namespace that times out ------------------------------------
+
+TEST(WmiRest, SixtySecondsDoublingToTenMinutesUntilAnAnswer) {
+    WmiRest rest;
+    EXPECT_FALSE(wmiResting(rest, 0));
+    EXPECT_FALSE(wmiResting(rest, 5000));
+
+    const std::uint64_t lengths[] = {60000, 120000, 240000, 480000, 600000, 600000};
+    std::uint64_t now = 1000;
+    for (const std::uint64_t length : lengths) {
+        SCOPED_TRACE(length);
+        wmiTimedOut(rest, now);
+        EXPECT_EQ(rest.lengthMs, length);
+        EXPECT_TRUE(wmiResting(rest, now));
+        EXPECT_TRUE(wmiResting(rest, now + length - 1));
+        EXPECT_FALSE(wmiResting(rest, now + length));
+        now += length + 3000;
+    }
+
+    wmiAnswered(rest);
+    EXPECT_FALSE(wmiResting(rest, now));
+    wmiTimedOut(rest, now);
+    EXPECT_EQ(rest.lengthMs, 60000u) << "one answer and the next time-out starts over";
+
+    // The clock may have wrapped between the time-out and now.
+    WmiRest late;
+    wmiTimedOut(late, 0xFFFFFFFFFFFFFF00ull);
+    EXPECT_TRUE(wmiResting(late, 0x10));
+    EXPECT_FALSE(wmiResting(late, 60000));
+}
+
+class WmiRestTest : public ConnectedWmiTest {
+protected:
+    void SetUp() override {
+        ConnectedWmiTest::SetUp();
+        sim::setTickCount(5000000);
+    }
+    static sim::WmiObjectData zone(std::int32_t tenthsKelvin) {
+        return {{L"CurrentTemperature", tenthsKelvin}, {L"InstanceName", std::wstring(L"ACPI\\ThermalZone\\TZ00")}};
+    }
+    static void setZones(int timeOutAt) {
+        sim::WmiQueryAnswer answer;
+        answer.objects = {zone(3132), zone(3232)};
+        answer.timeOutAt = timeOutAt;
+        sim::setWmiQuery(kWmiNs, kZonesQuery, answer);
+    }
+    static int queriesOf(const std::wstring& ns) {
+        int count = 0;
+        for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.ns == ns ? 1 : 0;
+        return count;
+    }
+    // One timer tick's reading of the zones; whether the query was sent.
+    static bool zonesAsked() {
+        const int before = queriesOf(kWmiNs);
+        refreshSensors(false);
+        return queriesOf(kWmiNs) == before + 1;
+    }
+};
+
+TEST_F(WmiRestTest, HungZoneProviderCostsOnePausePerRestNotOnePerTick) {
+    setZones(0);  // every enumeration times out on its first object
+    EXPECT_TRUE(zonesAsked());
+    EXPECT_TRUE(g_acpi.empty());
+
+    for (const std::uint64_t rest : {60000u, 120000u, 240000u, 480000u, 600000u, 600000u}) {
+        SCOPED_TRACE(rest);
+        sim::advanceTickCount(1000);
+        EXPECT_FALSE(zonesAsked());
+        sim::advanceTickCount(rest - 2000);
+        EXPECT_FALSE(zonesAsked());
+        sim::advanceTickCount(1000);
+        EXPECT_TRUE(zonesAsked());  // the rest is over: asked again, and it times out again
+    }
+
+    // The provider recovers: one answer, and every tick asks again.
+    setZones(-1);
+    sim::advanceTickCount(600000);
+    EXPECT_TRUE(zonesAsked());
+    ASSERT_EQ(g_acpi.size(), 2u);
+    for (int tick = 0; tick < 3; ++tick) {
+        sim::advanceTickCount(1000);
+        EXPECT_TRUE(zonesAsked());
+    }
+    // A new time-out starts over at 60 s.
+    setZones(1);
+    sim::advanceTickCount(1000);
+    EXPECT_TRUE(zonesAsked());
+    EXPECT_EQ(g_acpi.size(), 1u);  // what came before the time-out stays
+    sim::advanceTickCount(59999);
+    EXPECT_FALSE(zonesAsked());
+    sim::advanceTickCount(1);
+    EXPECT_TRUE(zonesAsked());
+}
+
+TEST_F(WmiRestTest, HealthyNamespacesNeverReadTheClock) {
+    setZones(-1);
+    const int reads = sim::tickCountReads();
+    for (int tick = 0; tick < 5; ++tick) EXPECT_TRUE(zonesAsked());
+    EXPECT_TRUE(storageWmiTemps().empty());
+    EXPECT_EQ(sim::tickCountReads(), reads);
+}
+
+TEST_F(WmiRestTest, EachNamespaceRestsOnItsOwn) {
+    setZones(0);
+    EXPECT_TRUE(zonesAsked());
+    sim::advanceTickCount(1000);
+    EXPECT_FALSE(zonesAsked());
+    // The storage counters live with another provider and are still asked.
+    storageWmiTemps();
+    EXPECT_EQ(queriesOf(kStorageNs), 1);
+
+    sim::WmiQueryAnswer disks;
+    disks.objects = {{{L"DeviceId", std::wstring(L"0")}, {L"ObjectId", std::wstring(L"{d0}")}}};
+    disks.timeOutAt = 0;
+    sim::setWmiQuery(kStorageNs, L"SELECT DeviceId, ObjectId FROM MSFT_PhysicalDisk", disks);
+    storageWmiTemps();
+    EXPECT_EQ(queriesOf(kStorageNs), 2);
+    storageWmiTemps();
+    EXPECT_EQ(queriesOf(kStorageNs), 2);  // now this one rests too
+
+    setZones(-1);
+    sim::advanceTickCount(59000);  // 60 s after the zones' time-out, 59 s after the storage one
+    EXPECT_TRUE(zonesAsked());
+    storageWmiTemps();
+    EXPECT_EQ(queriesOf(kStorageNs), 2);
+}
+
+TEST_F(WmiRestTest, ACounterThatTimesOutEndsTheFetchAndOnlyAWholeAnswerEndsTheRest) {
+    const std::wstring disksQuery = L"SELECT DeviceId, ObjectId FROM MSFT_PhysicalDisk";
+    auto objectId = [](int n) { return L"{disk" + std::to_wstring(n) + L"}"; };
+    sim::WmiQueryAnswer disks;
+    for (int n = 0; n < 3; ++n)
+        disks.objects.push_back({{L"DeviceId", std::to_wstring(n)}, {L"ObjectId", objectId(n)}});
+    sim::setWmiQuery(kStorageNs, disksQuery, disks);
+    auto setCounter = [&](int n, int timeOutAt) {
+        sim::WmiQueryAnswer counter;
+        counter.objects = {{{L"Temperature", std::int32_t{30 + n}}}};
+        counter.timeOutAt = timeOutAt;
+        sim::setWmiQuery(kStorageNs, reliabilityCounterQuery(objectId(n)), counter);
+    };
+    setCounter(0, -1);
+    setCounter(1, 0);  // hangs
+    setCounter(2, -1);
+
+    // Disk 0 answers, disk 1 times out: disk 2 is not asked, nor is the disk
+    // list read any further.
+    EXPECT_EQ(storageWmiTemps(), (std::map<int, double>{{0, 30.0}}));
+    EXPECT_EQ(queriesOf(kStorageNs), 3);
+    // Disk 0, its counter, disk 1, its counter; no Next for disk 2.
+    EXPECT_EQ(sim::wmiNextTimeouts().size(), 4u);
+
+    // Within the rest nothing is asked; after it, the same again: disk 0's
+    // answer inside the fetch does not end the rest, so it doubles.
+    sim::advanceTickCount(59999);
+    EXPECT_TRUE(storageWmiTemps().empty());
+    EXPECT_EQ(queriesOf(kStorageNs), 3);
+    sim::advanceTickCount(1);
+    EXPECT_EQ(storageWmiTemps(), (std::map<int, double>{{0, 30.0}}));
+    EXPECT_EQ(queriesOf(kStorageNs), 6);
+    sim::advanceTickCount(119999);
+    storageWmiTemps();
+    EXPECT_EQ(queriesOf(kStorageNs), 6);
+
+    // A whole fetch without a time-out ends the rest.
+    setCounter(1, -1);
+    sim::advanceTickCount(1);
+    EXPECT_EQ(storageWmiTemps(), (std::map<int, double>{{0, 30.0}, {1, 31.0}, {2, 32.0}}));
+    EXPECT_EQ(queriesOf(kStorageNs), 10);
+    storageWmiTemps();
+    EXPECT_EQ(queriesOf(kStorageNs), 14);
 }
 
 }  // namespace

@@ -125,4 +125,33 @@ TEST_F(SimWmi, EnumerationTimesOutAtTheConfiguredIndexAndFailuresGiveNoEnumerato
     EXPECT_EQ(sim::wmiQueryLog()[2].flags, 0x30);
 }
 
+TEST_F(SimWmi, NextTellsATimeOutFromTheEnd) {
+    sim::WmiQueryAnswer answer;
+    answer.objects = {{{L"V", std::int32_t{1}}}, {{L"V", std::int32_t{2}}}};
+    answer.timeOutAt = 1;
+    sim::setWmiQuery(kNs, kQuery, answer);
+    const plat::WmiLocator locator = plat::WmiLocator::create();
+    const plat::WmiService service = locator.connect(kNs);
+    plat::WmiEnumerator e;
+    ASSERT_EQ(service.execQuery(kQuery, 0x30, e), 0);
+
+    plat::WmiObject object;
+    std::int32_t v = 0;
+    EXPECT_EQ(e.nextObject(4000, object), plat::WmiNext::Object);
+    EXPECT_TRUE(object.getInt32(L"V", v));
+    EXPECT_EQ(v, 1);
+    EXPECT_EQ(e.nextObject(4000, object), plat::WmiNext::TimedOut);
+    EXPECT_FALSE(object);
+    // Late, not lost: the object a time-out held back comes with the next call.
+    EXPECT_EQ(e.nextObject(4000, object), plat::WmiNext::Object);
+    EXPECT_TRUE(object.getInt32(L"V", v));
+    EXPECT_EQ(v, 2);
+    EXPECT_EQ(e.nextObject(4000, object), plat::WmiNext::End);
+    EXPECT_FALSE(object);
+    EXPECT_EQ(sim::wmiNextTimeouts(), (std::vector<std::uint32_t>(4, 4000u)));
+
+    const plat::WmiEnumerator none;
+    EXPECT_EQ(none.nextObject(4000, object), plat::WmiNext::End);
+}
+
 }  // namespace

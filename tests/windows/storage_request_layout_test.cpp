@@ -1,8 +1,9 @@
-// The drive temperature requests are built as raw bytes so that the logic
-// needs no Windows headers; here they are checked against the structures and
-// numbers of the platform's own headers.
+// The drive requests are built as raw bytes so that the logic needs no
+// Windows headers; here they are checked against the structures and numbers
+// of the platform's own headers.
 #include <windows.h>
 #include <winioctl.h>
+#include <ntddscsi.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <cstring>
 
 #include "platform/devices.h"
+#include "sensors/ata_power_mode.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"
 
@@ -29,6 +31,46 @@ static_assert(kProtocolTypeNvme == ProtocolTypeNvme);
 static_assert(kNvmeDataTypeLogPage == NVMeDataTypeLogPage);
 static_assert(offsetof(STORAGE_PROPERTY_QUERY, AdditionalParameters) + sizeof(STORAGE_PROTOCOL_SPECIFIC_DATA) <=
               kNvmeLogPageAt);
+
+static_assert(kIoctlAtaPassThrough == IOCTL_ATA_PASS_THROUGH);
+static_assert(kAtaPassThroughBytes == sizeof(ATA_PASS_THROUGH_EX));
+static_assert(kCurrentTaskFileAt == offsetof(ATA_PASS_THROUGH_EX, CurrentTaskFile));
+static_assert(kTaskFileSectorCount == offsetof(IDEREGS, bSectorCountReg));
+static_assert(kTaskFileCommand == offsetof(IDEREGS, bCommandReg));
+
+TEST(StorageRequestLayout, PowerModeRequestIsTheFilledAtaPassThroughEx) {
+    ATA_PASS_THROUGH_EX expected{};
+    expected.Length = sizeof(ATA_PASS_THROUGH_EX);
+    expected.AtaFlags = 0;  // no data either way
+    expected.DataTransferLength = 0;
+    expected.TimeOutValue = kPowerModeTimeoutSeconds;
+    expected.DataBufferOffset = sizeof(ATA_PASS_THROUGH_EX);
+    IDEREGS command{};
+    command.bCommandReg = 0xE5;  // CHECK POWER MODE
+    std::memcpy(expected.CurrentTaskFile, &command, sizeof command);
+    const auto request = checkPowerModeRequest();
+    EXPECT_EQ(std::memcmp(request.data(), &expected, sizeof expected), 0);
+}
+
+TEST(StorageRequestLayout, PowerModeAnswerIsReadFromTheReturnedTaskFile) {
+    ATA_PASS_THROUGH_EX answer{};
+    answer.Length = sizeof answer;
+    IDEREGS returned{};
+    returned.bSectorCountReg = 0x00;  // standby
+    returned.bCommandReg = 0x50;      // status: DRDY, DSC
+    std::memcpy(answer.CurrentTaskFile, &returned, sizeof returned);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&answer);
+    EXPECT_EQ(parsePowerMode(bytes, sizeof answer), PowerMode::Standby);
+    returned.bSectorCountReg = 0xFF;  // active or idle
+    std::memcpy(answer.CurrentTaskFile, &returned, sizeof returned);
+    EXPECT_EQ(parsePowerMode(bytes, sizeof answer), PowerMode::Awake);
+    // The previous task file (the 48-bit command's upper bytes) is not the answer.
+    IDEREGS previous{};
+    previous.bSectorCountReg = 0x00;
+    previous.bCommandReg = 0x50;
+    std::memcpy(answer.PreviousTaskFile, &previous, sizeof previous);
+    EXPECT_EQ(parsePowerMode(bytes, sizeof answer), PowerMode::Awake);
+}
 
 TEST(StorageRequestLayout, SmartRequestIsTheFilledSendCmdInParams) {
     SENDCMDINPARAMS expected{};

@@ -74,6 +74,18 @@ TEST_F(Wmi, PropertiesAreReadOnlyAsTheTypeAsked) {
     // The one object, then the end: false, and the holder emptied.
     EXPECT_FALSE(rows.next(4000, os));
     EXPECT_FALSE(os);
+
+    // The same enumeration told by its outcome: an object, then the end, which
+    // is no time-out.
+    plat::WmiEnumerator again;
+    ASSERT_GE(service.execQuery(L"SELECT Caption FROM Win32_OperatingSystem",
+                                win::kWbemFlagForwardOnlyReturnImmediately, again),
+              0);
+    EXPECT_EQ(again.nextObject(4000, os), plat::WmiNext::Object);
+    EXPECT_TRUE(os.getString(L"Caption", caption));
+    EXPECT_EQ(again.nextObject(4000, os), plat::WmiNext::End);
+    EXPECT_FALSE(os);
+    EXPECT_EQ(plat::WmiEnumerator{}.nextObject(4000, os), plat::WmiNext::End);
 }
 
 TEST_F(Wmi, UnknownClassYieldsNoObjects) {

@@ -254,6 +254,12 @@ TEST(SystemInformation, CoreRecordsAreWholeRecordsOfCores) {
     EXPECT_EQ(offset, records.size());
     EXPECT_GE(cores, 1);
     EXPECT_GE(plat::logicalProcessorCount(), static_cast<std::uint32_t>(cores));
+    // Every processor group's, not only this process's group as GetSystemInfo
+    // counts them.
+    EXPECT_EQ(plat::logicalProcessorCount(), GetActiveProcessorCount(ALL_PROCESSOR_GROUPS));
+    SYSTEM_INFO info{};
+    GetSystemInfo(&info);
+    EXPECT_GE(plat::logicalProcessorCount(), info.dwNumberOfProcessors);
 
     std::uint64_t memory = 0;
     EXPECT_TRUE(plat::totalPhysicalMemory(memory));
