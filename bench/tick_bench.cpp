@@ -24,6 +24,7 @@
 #include "sensors/wmi_access.h"
 #include "tests/native/sensors_source_fixtures.h"
 #include "tests/support/simulated_widget.h"
+#include "tests/support/fresh_process.h"
 
 namespace {
 
@@ -118,10 +119,7 @@ void installZones() {
 class SimulatedDesktop {
 public:
     SimulatedDesktop() {
-        sim::reset();
-        resetSensorState();
-        resetShellState();
-        resetNvmlState();
+        freshProcess();
         installZones();
         installGpu();
         installDrives();
@@ -130,10 +128,7 @@ public:
     }
     ~SimulatedDesktop() {
         simulated_widget::remove();
-        releaseWmi();
-        resetNvmlState();
-        resetSensorState();
-        sim::reset();
+        freshProcess();
     }
     SimulatedDesktop(const SimulatedDesktop&) = delete;
     SimulatedDesktop& operator=(const SimulatedDesktop&) = delete;

@@ -270,6 +270,7 @@ struct GdiCounts {
     int regions = 0;
     int dcs = 0;  // memory and screen DCs not yet deleted or released
     int total() const { return brushes + fonts + bitmaps + regions + dcs; }
+    friend bool operator==(const GdiCounts&, const GdiCounts&) = default;
 };
 GdiCounts liveGdiObjects();  // regions owned by a window are not counted
 int liveIcons();             // icons made by createIcon, not the shared app icon
@@ -303,5 +304,20 @@ void setProcessorGroups(std::vector<std::uint32_t> logicalPerGroup);
 void setProcessorCoreRecords(std::optional<std::vector<std::uint8_t>> records);
 void setTotalPhysicalMemory(std::optional<std::uint64_t> bytes);
 void setAdapters(std::optional<std::vector<plat::AdapterDesc>> adapters);  // nullopt: no factory
+
+// ---- Live objects, all at once -----------------------------------------------
+// Everything a program can leave behind on the machine. Tests take one
+// snapshot before and compare another after with ==.
+int liveWindows();  // created and not yet destroyed
+struct LiveObjects {
+    GdiCounts gdi;
+    int icons = 0;
+    int menus = 0;
+    int deviceHandles = 0;
+    int wmiObjects = 0;
+    int windows = 0;
+    friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
+};
+LiveObjects liveObjects();
 
 }  // namespace sim

@@ -63,4 +63,8 @@ void reset() {
     ++g_generation;
 }
 
+LiveObjects liveObjects() {
+    return LiveObjects{liveGdiObjects(), liveIcons(), liveMenus(), openDeviceHandles(), liveWmiObjects(), liveWindows()};
+}
+
 }  // namespace sim

@@ -351,6 +351,12 @@ std::vector<plat::WindowHandle> windowsOfClass(const std::wstring& className) {
     return out;
 }
 
+int liveWindows() {
+    int count = 0;
+    for (const auto& [handle, record] : g_windows) count += record->window.destroyed ? 0 : 1;
+    return count;
+}
+
 const PaintRecord* lastPaint(plat::WindowHandle window) {
     WindowRecord* r = detail::findWindow(window);
     return r != nullptr && r->lastPaint ? &*r->lastPaint : nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/settings.h"
 #include "platform/sim/sim.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace {
 
@@ -16,10 +17,7 @@ std::vector<std::uint8_t> bytesOf(const void* data, std::size_t size) {
     return std::vector<std::uint8_t>(p, p + size);
 }
 
-class SettingsTest : public ::testing::Test {
-protected:
-    void SetUp() override { sim::reset(); }
-};
+class SettingsTest : public FreshProcessTest {};
 
 TEST_F(SettingsTest, MissingKeyGivesEveryDefault) {
     EXPECT_EQ(loadSetting(kSettingTopMost, 1), 1u);

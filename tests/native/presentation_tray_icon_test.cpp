@@ -6,6 +6,7 @@
 
 #include "platform/sim/sim.h"
 #include "presentation/tray_icon.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace {
 
@@ -15,10 +16,7 @@ std::uint32_t dibPixel(plat::Color color) {
            (static_cast<std::uint32_t>(plat::greenOf(color)) << 8) | plat::blueOf(color);
 }
 
-class TrayIconTest : public ::testing::Test {
-protected:
-    void SetUp() override { sim::reset(); }
-};
+class TrayIconTest : public FreshProcessTest {};
 
 TEST_F(TrayIconTest, NumberOnWarningColourInWhiteBold) {
     struct Case {

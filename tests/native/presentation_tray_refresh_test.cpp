@@ -19,6 +19,7 @@
 #include "sensors/readings.h"
 #include "tests/support/simulated_widget.h"
 #include "tests/support/drive_records.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace {
 
@@ -58,18 +59,15 @@ std::wstring tipText(const plat::TrayEntry& entry) { return std::wstring(entry.t
 
 // The state start-up leaves behind: the widget (176 x 80 at 100, 100) owning a
 // tray entry that shows the "--" icon.
-class TrayRefreshTest : public ::testing::Test {
+class TrayRefreshTest : public FreshProcessTest {
 protected:
     void SetUp() override {
-        sim::reset();
-        resetSensorState();
-        resetShellState();
+        FreshProcessTest::SetUp();
         ASSERT_TRUE(simulated_widget::install(100, 100));
     }
     void TearDown() override {
         simulated_widget::remove();
-        resetSensorState();
-        sim::reset();
+        FreshProcessTest::TearDown();
     }
 
     sim::Window& widget() { return *sim::window(g_widget); }

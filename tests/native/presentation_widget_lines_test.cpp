@@ -7,16 +7,13 @@
 #include "presentation/widget_lines.h"
 #include "sensors/readings.h"
 #include "tests/support/drive_records.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace {
 
 int s_gpuDevice;  // its address stands for an NVML device handle
 
-class WidgetLinesTest : public ::testing::Test {
-protected:
-    void SetUp() override { resetSensorState(); }
-    void TearDown() override { resetSensorState(); }
-};
+class WidgetLinesTest : public FreshProcessTest {};
 
 using test_support::drive;
 

@@ -41,8 +41,6 @@ class ReportWindowTest : public SensorsTest {
 protected:
     void SetUp() override {
         SensorsTest::SetUp();
-        resetShellState();
-        resetReportWindowState();
         plat::registerWindowClass(plat::WindowClass{kReportClass, 0, DialogProc, plat::currentModule(), nullptr,
                                                     win::kColorBtnFace + 1});
         g_font = plat::createFont(plat::FontSpec{L"Yu Gothic UI", 15, 600, win::kDefaultCharset});
@@ -51,11 +49,6 @@ protected:
         setZoneTenthsKelvin(3232);  // 50.05 °C
         connectWmi();
         g_drives = {{0, L"Disk", L"SATA", 500.1, kNoReading}};
-    }
-    void TearDown() override {
-        resetReportWindowState();
-        resetShellState();
-        SensorsTest::TearDown();
     }
 
     static void setZoneTenthsKelvin(std::int32_t value) {

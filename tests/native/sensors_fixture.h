@@ -4,27 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "platform/sim/sim.h"
-#include "sensors/nvml_gpu.h"
-#include "sensors/readings.h"
 #include "sensors/wmi_access.h"
+#include "tests/support/fresh_process_test.h"
 
-class SensorsTest : public ::testing::Test {
+class SensorsTest : public FreshProcessTest {
 protected:
-    void SetUp() override { forgetEverything(); }
-    void TearDown() override { forgetEverything(); }
-
-    // Also for tables whose every row needs a fresh machine.
-    static void forgetEverything() {
-        releaseWmi();
-        resetNvmlState();
-        resetSensorState();
-        sim::reset();
-    }
+    // For tables whose every row needs a fresh machine.
+    void forgetEverything() { freshRow(); }
 };
 
 // Both namespaces connected, the WMI logs cleared and the live WMI objects
 // counted from here: whatever a test enumerates, it must have released again
-// by the end. A test that drops a connection itself sets `liveBefore` anew.
+// by the end, while the connections are still open. A test that drops a
+// connection itself sets `liveBefore` anew.
 class ConnectedWmiTest : public SensorsTest {
 protected:
     void SetUp() override {

@@ -90,9 +90,12 @@ sim::Library nvmlLibrary(const std::set<std::string>& missing = {}) {
 
 class NvmlTest : public SensorsTest {
 protected:
-    void SetUp() override { freshMachine(); }
+    void SetUp() override {
+        SensorsTest::SetUp();
+        g_fake = FakeNvml{};
+    }
 
-    static void freshMachine() {
+    void freshMachine() {
         forgetEverything();
         g_fake = FakeNvml{};
     }

@@ -6,21 +6,14 @@
 
 #include "platform/devices.h"
 #include "platform/sim/sim.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace {
 
 const std::wstring kDrive = L"\\\\.\\PhysicalDrive0";
 constexpr std::uint32_t kReadWrite = win::kGenericRead | win::kGenericWrite;
 
-class SimDevices : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sim::reset();
-        handlesBefore = sim::openDeviceHandles();
-    }
-    void TearDown() override { EXPECT_EQ(sim::openDeviceHandles(), handlesBefore); }
-    int handlesBefore = 0;
-};
+class SimDevices : public FreshProcessTest {};
 
 TEST_F(SimDevices, OpenFollowsTheAccessTheDeviceAllows) {
     sim::Device readOnly;
@@ -31,7 +24,7 @@ TEST_F(SimDevices, OpenFollowsTheAccessTheDeviceAllows) {
     {
         const plat::DeviceFile file = plat::DeviceFile::open(L"\\\\.\\PHYSICALDRIVE0", win::kGenericRead);
         EXPECT_TRUE(file);
-        EXPECT_EQ(sim::openDeviceHandles(), handlesBefore + 1);
+        EXPECT_EQ(sim::openDeviceHandles(), liveBefore().deviceHandles + 1);
     }
     EXPECT_FALSE(plat::DeviceFile::open(L"\\\\.\\PhysicalDrive1", win::kGenericRead));
 

@@ -8,23 +8,11 @@
 #include "platform/gdi.h"
 #include "platform/sim/sim.h"
 #include "platform/window.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace {
 
-class SimGdi : public ::testing::Test {
-protected:
-    void SetUp() override {
-        sim::reset();
-        before = sim::liveGdiObjects();
-        iconsBefore = sim::liveIcons();
-    }
-    void TearDown() override {
-        EXPECT_EQ(sim::liveGdiObjects().total(), before.total());
-        EXPECT_EQ(sim::liveIcons(), iconsBefore);
-    }
-    sim::GdiCounts before;
-    int iconsBefore = 0;
-};
+class SimGdi : public FreshProcessTest {};
 
 TEST_F(SimGdi, FillIntoADibWritesConvertedColoursClippedToTheBitmap) {
     const plat::ScreenDc screen = plat::getScreenDc();
@@ -50,9 +38,9 @@ TEST_F(SimGdi, FillIntoADibWritesConvertedColoursClippedToTheBitmap) {
         }
 
     const sim::GdiCounts live = sim::liveGdiObjects();
-    EXPECT_EQ(live.bitmaps, before.bitmaps + 1);
-    EXPECT_EQ(live.brushes, before.brushes + 1);
-    EXPECT_EQ(live.dcs, before.dcs + 2);
+    EXPECT_EQ(live.bitmaps, liveBefore().gdi.bitmaps + 1);
+    EXPECT_EQ(live.brushes, liveBefore().gdi.brushes + 1);
+    EXPECT_EQ(live.dcs, liveBefore().gdi.dcs + 2);
 }
 
 TEST_F(SimGdi, IconCopiesTheColourBitmapAndItsTexts) {
@@ -76,7 +64,7 @@ TEST_F(SimGdi, IconCopiesTheColourBitmapAndItsTexts) {
     }
     const sim::IconRecord* record = sim::icon(icon.get());
     ASSERT_NE(record, nullptr);
-    EXPECT_EQ(sim::liveIcons(), iconsBefore + 1);
+    EXPECT_EQ(sim::liveIcons(), liveBefore().icons + 1);
     EXPECT_TRUE(record->colorIsTopDownDib32);
     EXPECT_TRUE(record->maskIsMonochrome);
     EXPECT_EQ(record->pixels, std::vector<std::uint32_t>(4, 0xFF0000u));
@@ -136,7 +124,7 @@ TEST_F(SimGdi, RegionGivenToAWindowIsNoLongerTheCallersAndDiesWithTheWindow) {
     ASSERT_TRUE(plat::registerWindowClass({L"SimRegion", 0, paintingProc, nullptr, nullptr, 0}));
     const plat::WindowHandle window = plat::createWindow({0, L"SimRegion", L"", win::kWsPopup, 0, 0, 50, 20});
     plat::setWindowRegion(window, plat::createRoundRectRegion(0, 0, 51, 21, 14, 14), true);
-    EXPECT_EQ(sim::liveGdiObjects().regions, before.regions);
+    EXPECT_EQ(sim::liveGdiObjects().regions, liveBefore().gdi.regions);
     EXPECT_TRUE(sim::window(window)->hasRegion);
     EXPECT_EQ(sim::window(window)->regionRect, (plat::Rect{0, 0, 51, 21}));
     plat::destroyWindow(window);

@@ -9,6 +9,7 @@
 
 #include "platform/registry.h"
 #include "platform/sim/sim.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace {
 
@@ -22,10 +23,7 @@ std::vector<std::uint8_t> wideBytes(const std::wstring& units, std::size_t stray
     return out;
 }
 
-class SimRegistry : public ::testing::Test {
-protected:
-    void SetUp() override { sim::reset(); }
-};
+class SimRegistry : public FreshProcessTest {};
 
 TEST_F(SimRegistry, KeyAndValueNamesIgnoreCaseAndATrailingBackslash) {
     sim::setRegistryString(RegRoot::CurrentUser, kKey, L"Path", L"abc");

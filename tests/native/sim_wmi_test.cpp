@@ -7,20 +7,15 @@
 
 #include "platform/sim/sim.h"
 #include "platform/wmi.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace {
 
 const std::wstring kNs = L"ROOT\\WMI";
 const std::wstring kQuery = L"SELECT * FROM Things";
 
-class SimWmi : public ::testing::Test {
+class SimWmi : public FreshProcessTest {
 protected:
-    void SetUp() override {
-        sim::reset();
-        liveBefore = sim::liveWmiObjects();
-    }
-    void TearDown() override { EXPECT_EQ(sim::liveWmiObjects(), liveBefore); }
-
     // The first object the query hands over.
     plat::WmiObject only(sim::WmiObjectData data) {
         sim::WmiQueryAnswer answer;
@@ -34,7 +29,6 @@ protected:
         EXPECT_TRUE(e.next(win::kWbemInfinite, object));
         return object;
     }
-    int liveBefore = 0;
 };
 
 TEST_F(SimWmi, ConvertedInt32FollowsVariantChangeType) {

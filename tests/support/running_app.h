@@ -19,6 +19,7 @@
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
+#include "tests/support/fresh_process_test.h"
 
 namespace running_app {
 
@@ -27,31 +28,16 @@ inline plat::WindowHandle widget() {
     return widgets.size() == 1 ? widgets.front() : nullptr;
 }
 
-class RunningAppTest : public ::testing::Test {
+class RunningAppTest : public FreshProcessTest {
 protected:
-    void SetUp() override { freshMachine(); }
     void TearDown() override {
         sim::setMessageLoopIdle(nullptr);
-        resetReportWindowState();
-        resetShellState();
-        EXPECT_EQ(sim::liveMenus(), menusBefore_) << "a pop-up menu was not destroyed";
-        EXPECT_EQ(sim::liveIcons(), iconsBefore_) << "the last tray picture must be destroyed";
-        EXPECT_EQ(sim::liveGdiObjects().total(), gdiBefore_);
+        FreshProcessTest::TearDown();
     }
 
     // A new machine and program state; tests that loop over several runs call
     // it before each.
-    void freshMachine() {
-        sim::reset();
-        resetSensorState();
-        resetNvmlState();
-        resetShellState();
-        resetReportWindowState();
-        releaseWmi();
-        menusBefore_ = sim::liveMenus();
-        iconsBefore_ = sim::liveIcons();
-        gdiBefore_ = sim::liveGdiObjects().total();
-    }
+    void freshMachine() { freshRow(); }
 
     // Returns the program's exit code.
     int run(const std::function<void()>& whileRunning) {
@@ -76,10 +62,6 @@ protected:
     static std::intptr_t trayEvent(std::intptr_t code) { return send(win::kTrayCallbackMessage, 0, code); }
     static void command(std::uintptr_t id) { send(win::kWmCommand, id, 0); }
 
-private:
-    int menusBefore_ = 0;
-    int iconsBefore_ = 0;
-    int gdiBefore_ = 0;
 };
 
 }  // namespace running_app
