@@ -282,6 +282,9 @@ struct TrayState {
 };
 const TrayState& tray();
 void setTrayFails(bool fails);
+// Calls with this one message fail while set, as an older shell rejects
+// NIM_SETVERSION; the call is still logged.
+void setTrayRejects(std::uint32_t message, bool rejects);
 
 // ---- Clipboard -----------------------------------------------------------
 void setClipboardBusy(bool busy);  // OpenClipboard fails while set
