@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/dxgi.h"
 #include "platform/scheduler.h"
 #include "platform/win_constants.h"
 #include "platform/wmi.h"
@@ -92,6 +94,17 @@ TEST_F(Wmi, UnknownClassYieldsNoObjects) {
     plat::WmiObject object;
     EXPECT_FALSE(rows.next(0, object));
     EXPECT_FALSE(object);
+}
+
+// DXGI is bound at run time from the system directory, not imported.
+TEST(Dxgi, TheFactoryIsBoundAtRunTimeAndListsAdapters) {
+    std::vector<plat::AdapterDesc> adapters{plat::AdapterDesc{L"stale", 1, 2}};
+    ASSERT_TRUE(plat::enumerateAdapters(adapters));
+    ASSERT_FALSE(adapters.empty()) << "this system has a software renderer at least";
+    for (const plat::AdapterDesc& adapter : adapters) {
+        EXPECT_NE(adapter.description, L"stale");
+        EXPECT_EQ(adapter.description.find(L'\0'), std::wstring::npos);
+    }
 }
 
 TEST(TaskScheduler, UnknownTaskDoesNotExistAndCannotBeDeleted) {

@@ -15,6 +15,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "platform/win32/system_library.h"
 #include "platform/win_constants.h"
 #include "sensors/drive_discovery.h"
 
@@ -173,6 +174,25 @@ TEST(Libraries, SystemDirectoryLoadingAndExports) {
     std::wstring programFiles;
     ASSERT_TRUE(plat::programFiles64Directory(programFiles));
     EXPECT_NE(GetFileAttributesW(programFiles.c_str()), INVALID_FILE_ATTRIBUTES) << programFiles;
+}
+
+// The program runs elevated: a library it does not import is taken from the
+// system directory only, never from the folder the program was started from.
+TEST(Libraries, SystemLibraryEntriesComeFromTheSystemDirectoryOnly) {
+    EXPECT_NE(plat::win32::systemLibraryEntry(L"dxgi.dll", "CreateDXGIFactory"), nullptr);
+    EXPECT_EQ(plat::win32::systemLibraryEntry(L"dxgi.dll", "OndravelNoSuchExport"), nullptr);
+    EXPECT_EQ(plat::win32::systemLibraryEntry(L"ondravel_no_such_library.dll", "CreateDXGIFactory"), nullptr);
+
+    // The stand-in GPU library is built beside this test: the plain search
+    // order finds it there, the system-directory load must not.
+    const std::wstring exe = plat::executablePath();
+    const std::wstring beside = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"nvml.dll";
+    ASSERT_NE(GetFileAttributesW(beside.c_str()), INVALID_FILE_ATTRIBUTES) << "build the stand-in GPU library";
+    const HMODULE plain = LoadLibraryW(L"nvml.dll");
+    ASSERT_NE(plain, nullptr) << "the plain search order does not look beside the program";
+    EXPECT_NE(GetProcAddress(plain, "nvmlInit_v2"), nullptr);
+    FreeLibrary(plain);
+    EXPECT_EQ(plat::win32::systemLibraryEntry(L"nvml.dll", "nvmlInit_v2"), nullptr);
 }
 
 TEST(SystemInformation, CoreRecordsAreWholeRecordsOfCores) {
