@@ -58,6 +58,7 @@ private:
 // A BSTR freed with SysFreeString. Null when the allocation failed.
 class Bstr {
 public:
+    Bstr() = default;
     explicit Bstr(const std::wstring& text) : b_(SysAllocString(text.c_str())) {}
     explicit Bstr(const wchar_t* text) : b_(SysAllocString(text)) {}
     ~Bstr() { SysFreeString(b_); }
@@ -66,6 +67,14 @@ public:
 
     BSTR get() const { return b_; }
     explicit operator bool() const { return b_ != nullptr; }
+
+    // The address to receive a BSTR that a call allocates; anything held is
+    // freed first.
+    BSTR* put() {
+        SysFreeString(b_);
+        b_ = nullptr;
+        return &b_;
+    }
 
 private:
     BSTR b_ = nullptr;

@@ -11,6 +11,7 @@
 
 #include "platform/dxgi.h"
 #include "platform/scheduler.h"
+#include "platform/user.h"
 #include "platform/win_constants.h"
 #include "platform/wmi.h"
 
@@ -111,6 +112,10 @@ TEST(TaskScheduler, UnknownTaskDoesNotExistAndCannotBeDeleted) {
     // No COM on this thread: the calls must enter it themselves.
     EXPECT_FALSE(plat::scheduledTaskExists(L"OndravelWinTestNoSuchTask"));
     EXPECT_FALSE(plat::deleteScheduledTask(L"OndravelWinTestNoSuchTask"));
+    plat::LogonTaskUsers users{L"stale", {L"stale"}};
+    EXPECT_FALSE(plat::findLogonTask(L"OndravelWinTestNoSuchTask", users));
+    EXPECT_TRUE(users.principal.empty());
+    EXPECT_TRUE(users.logonTriggers.empty());
 }
 
 TEST(TaskScheduler, LogonTaskRegistersAndDeletes) {
@@ -120,6 +125,11 @@ TEST(TaskScheduler, LogonTaskRegistersAndDeletes) {
         GTEST_SKIP() << "this Task Scheduler cannot build the task (Wine: IPrincipal::put_LogonType is a stub)";
     }
     EXPECT_TRUE(plat::scheduledTaskExists(name));
+    // It runs as this user and starts at this user's logon alone.
+    plat::LogonTaskUsers users;
+    EXPECT_TRUE(plat::findLogonTask(name, users));
+    EXPECT_EQ(users.principal, plat::currentUserSid());
+    EXPECT_EQ(users.logonTriggers, std::vector<std::wstring>{plat::currentUserSid()});
     EXPECT_TRUE(plat::deleteScheduledTask(name));
     EXPECT_FALSE(plat::scheduledTaskExists(name));
 }

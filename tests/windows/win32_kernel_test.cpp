@@ -15,7 +15,9 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "platform/user.h"
 #include "platform/win32/system_library.h"
+#include "platform/win32/user_sid.h"
 #include "platform/win_constants.h"
 #include "sensors/drive_discovery.h"
 
@@ -193,6 +195,26 @@ TEST(Libraries, SystemLibraryEntriesComeFromTheSystemDirectoryOnly) {
     EXPECT_NE(GetProcAddress(plain, "nvmlInit_v2"), nullptr);
     FreeLibrary(plain);
     EXPECT_EQ(plat::win32::systemLibraryEntry(L"nvml.dll", "nvmlInit_v2"), nullptr);
+}
+
+// The token's user as a SID, and the forms in which the Task Scheduler
+// stores users (a SID or an account name) brought back to that SID.
+TEST(CurrentUser, TheTokensSidAndItsAccountNameNameTheSameUser) {
+    const std::wstring sid = plat::currentUserSid();
+    ASSERT_EQ(sid.rfind(L"S-1-5-", 0), 0u) << std::string(sid.begin(), sid.end());
+    EXPECT_EQ(sid.find_first_not_of(L"S-0123456789"), std::wstring::npos);
+    EXPECT_EQ(plat::currentUserSid(), sid);
+
+    EXPECT_EQ(plat::win32::userSid(sid), sid);
+    const std::wstring account = plat::win32::accountOfSid(sid);
+    ASSERT_FALSE(account.empty());
+    EXPECT_EQ(plat::win32::userSid(account), sid) << "DOMAIN\\name";
+    const std::wstring bareName = account.substr(account.find(L'\\') + 1);
+    EXPECT_EQ(plat::win32::userSid(bareName), sid) << "name without its domain";
+
+    EXPECT_EQ(plat::win32::userSid(L""), L"");
+    EXPECT_EQ(plat::win32::userSid(L"OndravelNoSuchUser"), L"");
+    EXPECT_EQ(plat::win32::accountOfSid(L"not a SID"), L"");
 }
 
 TEST(SystemInformation, CoreRecordsAreWholeRecordsOfCores) {
