@@ -59,6 +59,7 @@ void reset() {
     resetClock();
     resetProcess();
     resetScheduler();
+    resetUser();
     resetClipboard();
     resetSystemInfo();
     ++g_generation;

@@ -44,6 +44,9 @@ std::optional<std::uint32_t> stored(const wchar_t* name) {
     return sim::registryDword(RegRoot::CurrentUser, kSettingsKey, name);
 }
 
+// The logon task of the simulated machine's first user.
+std::wstring userTask() { return startupTaskName(sim::kFirstUserSid); }
+
 // The menu the last right-click opened.
 const sim::TrackedMenu& lastMenu() { return sim::trackedMenus().back(); }
 
@@ -73,7 +76,8 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
         freshMachine();
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, c.topmost ? 1 : 0);
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, c.shown ? 1 : 0);
-        if (c.taskRegistered) sim::scheduledTasks()[kStartupName] = L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"";
+        if (c.taskRegistered)
+            sim::scheduledTasks()[userTask()] = sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"");
         if (c.runValue) sim::setRegistryString(RegRoot::CurrentUser, kRunKey, kStartupName, L"\"C:\\other.exe\"");
         run([&] {
             openMenuFromTray();
@@ -85,7 +89,7 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
                 sim::scheduledTasks().clear();
                 sim::deleteRegistryValue(RegRoot::CurrentUser, kRunKey, kStartupName);
             } else {
-                sim::scheduledTasks()[kStartupName] = L"\"x.exe\"";
+                sim::scheduledTasks()[userTask()] = sim::logonTaskOf(sim::kFirstUserSid, L"\"x.exe\"");
             }
             openMenuFromTray();
             ASSERT_EQ(sim::trackedMenus().size(), 2u);
@@ -295,8 +299,8 @@ TEST_F(TrayMenuTest, StartupCommandRegistersAndUnregisters) {
     sim::setExecutablePath(L"C:\\Tools\\ondravel.exe");
     run([&] {
         command(kCommandStartup);
-        ASSERT_EQ(sim::scheduledTasks().count(kStartupName), 1u);
-        EXPECT_EQ(sim::scheduledTasks().at(kStartupName), L"\"C:\\Tools\\ondravel.exe\"");
+        ASSERT_EQ(sim::scheduledTasks().count(userTask()), 1u);
+        EXPECT_EQ(sim::scheduledTasks().at(userTask()), sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Tools\\ondravel.exe\""));
         openMenuFromTray();
         EXPECT_EQ(itemsOf(lastMenu()), expectedItems(true, true, true));
 
