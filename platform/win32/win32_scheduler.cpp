@@ -6,6 +6,9 @@
 #include <oleauto.h>
 #include <taskschd.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/user.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/user_sid.h"
