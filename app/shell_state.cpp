@@ -4,6 +4,7 @@ plat::WindowHandle g_widget = nullptr;
 plat::UniqueGdiObject g_font;
 plat::TrayEntry g_nid;
 plat::UniqueIcon g_trayIcon;
+bool g_trayVersion4 = false;
 bool g_topmost = true;
 bool g_showWidget = true;
 
@@ -12,6 +13,7 @@ void resetShellState() {
     g_font.reset();
     g_nid = plat::TrayEntry{};
     g_trayIcon.reset();
+    g_trayVersion4 = false;
     g_topmost = true;
     g_showWidget = true;
 }

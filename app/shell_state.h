@@ -9,6 +9,9 @@ extern plat::WindowHandle g_widget;   // the widget: owner of the tray entry, ti
 extern plat::UniqueGdiObject g_font;  // the one UI font, for the whole run
 extern plat::TrayEntry g_nid;         // the tray entry as published to the shell
 extern plat::UniqueIcon g_trayIcon;   // owns the picture g_nid.icon points at
+// The shell took NIM_SETVERSION 4: it reports a right-click on the entry as
+// WM_RBUTTONUP followed by WM_CONTEXTMENU. Otherwise it sends only the first.
+extern bool g_trayVersion4;
 extern bool g_topmost;
 extern bool g_showWidget;
 

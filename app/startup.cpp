@@ -66,7 +66,7 @@ void addTrayEntry() {
     std::wcsncpy(g_nid.tip, kWidgetTitle, std::size(g_nid.tip) - 1);
     plat::shellNotifyIcon(win::kNimAdd, g_nid);
     g_nid.version = win::kNotifyIconVersion4;
-    plat::shellNotifyIcon(win::kNimSetVersion, g_nid);
+    g_trayVersion4 = plat::shellNotifyIcon(win::kNimSetVersion, g_nid);
 }
 
 void shutDown(plat::NamedMutex& mutex) {

@@ -74,10 +74,16 @@ void runMenuCommand(std::uintptr_t wParam) {
 }
 
 void onTrayCallback(std::intptr_t lParam) {
-    switch (static_cast<std::uint32_t>(lParam) & 0xFFFF) {
+    const std::uint32_t event = static_cast<std::uint32_t>(lParam) & 0xFFFF;
+    switch (event) {
     case win::kWmRButtonUp:
     case win::kWmContextMenu:
-        showMenu(g_widget);
+        // One right-click reaches a version-4 entry as both events, and the
+        // second would open the menu again while or just after the first is
+        // shown. The menu key sends WM_CONTEXTMENU alone; an entry left at
+        // the old version gets only the button release.
+        if (event == (g_trayVersion4 ? win::kWmContextMenu : win::kWmRButtonUp))
+            showMenu(g_widget);
         break;
     case win::kWmLButtonDblClk:
         setWidgetShown(!g_showWidget);

@@ -26,6 +26,12 @@ public:
     Handle get() const noexcept { return handle_; }
     explicit operator bool() const noexcept { return handle_ != Invalid; }
 
+    // The address to receive a handle that a call creates; what was held is
+    // closed first.
+    Handle* put() noexcept {
+        reset();
+        return &handle_;
+    }
     // Gives the handle up without closing it.
     Handle release() noexcept { return std::exchange(handle_, Invalid); }
     // Closes what is held (unless it is `handle` itself) and holds `handle`.

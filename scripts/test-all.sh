@@ -15,6 +15,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
 JOBS=${JOBS:-2}
 mkdir -p "$BUILD"
+# Absolute: Wine refuses a relative WINEPREFIX, and the prefixes live in here.
 BUILD=$(cd "$BUILD" && pwd)
 
 "$ROOT/scripts/setup-deps.sh" || exit 1

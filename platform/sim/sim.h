@@ -158,9 +158,29 @@ bool namedMutexExists(const std::wstring& name);
 bool namedMutexOwned(const std::wstring& name);
 void setExecutablePath(const std::wstring& path);  // default C:\Program Files\Ondravel\ondravel.exe
 
+// ---- The user of the process token --------------------------------------
+// Two users of one machine, for tests that play them in turn.
+inline constexpr wchar_t kFirstUserSid[] = L"S-1-5-21-3623811015-3361044348-30300820-1001";
+inline constexpr wchar_t kSecondUserSid[] = L"S-1-5-21-3623811015-3361044348-30300820-1002";
+// Default kFirstUserSid; nothing: the token cannot be read. Only the token
+// changes: the registry's current-user hive stays the one hive.
+void setCurrentUserSid(std::optional<std::wstring> sid);
+
 // ---- Task Scheduler ----------------------------------------------------
-std::map<std::wstring, std::wstring>& scheduledTasks();  // name -> command
+struct ScheduledTask {
+    std::wstring command;
+    std::wstring principal;                   // the user it runs as (SID text)
+    std::vector<std::wstring> logonTriggers;  // one user per logon trigger; empty: any user
+    friend bool operator==(const ScheduledTask&, const ScheduledTask&) = default;
+};
+// name -> task. A registration makes a task for the current user: that user
+// as the principal and as the user of its one logon trigger.
+std::map<std::wstring, ScheduledTask>& scheduledTasks();
 void setSchedulerFails(bool fails);
+// The task a registration by `user` makes.
+inline ScheduledTask logonTaskOf(const std::wstring& user, const std::wstring& command) {
+    return ScheduledTask{command, user, {user}};
+}
 
 // ---- Screen, windows, menus --------------------------------------------
 void setScreenWidth(std::int32_t width);
@@ -289,6 +309,9 @@ struct TrayState {
 };
 const TrayState& tray();
 void setTrayFails(bool fails);
+// Calls with this one message fail while set, as an older shell rejects
+// NIM_SETVERSION; the call is still logged.
+void setTrayRejects(std::uint32_t message, bool rejects);
 
 // ---- Clipboard -----------------------------------------------------------
 void setClipboardBusy(bool busy);  // OpenClipboard fails while set

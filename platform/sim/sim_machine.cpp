@@ -58,6 +58,7 @@ void reset() {
     resetClock();
     resetProcess();
     resetScheduler();
+    resetUser();
     resetClipboard();
     resetSystemInfo();
     ++g_generation;

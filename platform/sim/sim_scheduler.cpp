@@ -1,9 +1,11 @@
-// The Task Scheduler's root folder as a map from task name to command.
+// The Task Scheduler's root folder as a map from task name to task. A task
+// registered here runs as the current user and starts at that user's logon.
 #include "platform/scheduler.h"
 #include "platform/sim/sim_state.h"
+#include "platform/user.h"
 
 namespace {
-std::map<std::wstring, std::wstring> g_tasks;
+std::map<std::wstring, sim::ScheduledTask> g_tasks;
 bool g_fails = false;
 }  // namespace
 
@@ -12,12 +14,24 @@ namespace plat {
 bool scheduledTaskExists(const std::wstring& name) { return !g_fails && g_tasks.count(name) != 0; }
 
 bool registerLogonTask(const std::wstring& name, const std::wstring& command) {
-    if (g_fails) return false;
-    g_tasks[name] = command;
+    // The trigger names the token's user; without one there is no task.
+    const std::wstring user = currentUserSid();
+    if (g_fails || user.empty()) return false;
+    g_tasks[name] = sim::ScheduledTask{command, user, {user}};
     return true;
 }
 
 bool deleteScheduledTask(const std::wstring& name) { return !g_fails && g_tasks.erase(name) != 0; }
+
+bool findLogonTask(const std::wstring& name, LogonTaskUsers& out) {
+    out = LogonTaskUsers{};
+    if (g_fails) return false;
+    const auto it = g_tasks.find(name);
+    if (it == g_tasks.end()) return false;
+    out.principal = it->second.principal;
+    out.logonTriggers = it->second.logonTriggers;
+    return true;
+}
 
 }  // namespace plat
 
@@ -30,7 +44,7 @@ void resetScheduler() {
 }
 }  // namespace detail
 
-std::map<std::wstring, std::wstring>& scheduledTasks() { return g_tasks; }
+std::map<std::wstring, ScheduledTask>& scheduledTasks() { return g_tasks; }
 void setSchedulerFails(bool fails) { g_fails = fails; }
 
 }  // namespace sim

@@ -43,6 +43,7 @@ void resetLibraries();
 void resetClock();
 void resetProcess();
 void resetScheduler();
+void resetUser();
 void resetWindows();  // also resets messages and the screen
 void resetMessages();
 void resetScreen();

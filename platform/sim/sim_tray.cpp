@@ -2,6 +2,7 @@
 // fields the call's flags name, as Shell_NotifyIconW does.
 #include <algorithm>
 #include <cwchar>
+#include <set>
 
 #include "platform/sim/sim_state.h"
 #include "platform/tray.h"
@@ -11,6 +12,7 @@ namespace {
 std::vector<plat::TrayEntry> g_entries;
 sim::TrayState g_state;
 bool g_fails = false;
+std::set<std::uint32_t> g_rejected;
 
 void applyFields(plat::TrayEntry& to, const plat::TrayEntry& from) {
     to.flags = from.flags;
@@ -65,6 +67,7 @@ void resetTray() {
     g_entries.clear();
     g_state = TrayState();
     g_fails = false;
+    g_rejected.clear();
 }
 }  // namespace sim::detail
 
@@ -72,7 +75,7 @@ namespace plat {
 
 bool shellNotifyIcon(std::uint32_t message, const TrayEntry& entry) {
     g_state.calls.push_back({message, entry, sim::icon(entry.icon) != nullptr, sim::liveIcons()});
-    if (g_fails) return false;
+    if (g_fails || g_rejected.count(message) != 0) return false;
     const bool ok = apply(message, entry);
     g_state.exists = !g_entries.empty();
     return ok;
@@ -84,5 +87,11 @@ namespace sim {
 
 const TrayState& tray() { return g_state; }
 void setTrayFails(bool fails) { g_fails = fails; }
+void setTrayRejects(std::uint32_t message, bool rejects) {
+    if (rejects)
+        g_rejected.insert(message);
+    else
+        g_rejected.erase(message);
+}
 
 }  // namespace sim

@@ -61,6 +61,7 @@ private:
 // allocation failed.
 class Bstr : public UniqueHandle<BSTR, SysFreeString> {
 public:
+    Bstr() = default;
     explicit Bstr(const wchar_t* text) : UniqueHandle(SysAllocString(text)) {}
     explicit Bstr(const std::wstring& text) : Bstr(text.c_str()) {}
 };

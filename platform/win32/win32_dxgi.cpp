@@ -9,13 +9,24 @@
 #include <utility>
 
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/system_library.h"
 
 namespace plat {
+namespace {
+
+using CreateFactoryFn = HRESULT(WINAPI*)(REFIID, void**);
+
+}  // namespace
 
 bool enumerateAdapters(std::vector<AdapterDesc>& out) {
     out.clear();
+    // Not imported: dxgi.dll is not a known library, so an import would be
+    // looked for in the program's folder first.
+    const auto createFactory =
+        reinterpret_cast<CreateFactoryFn>(win32::systemLibraryEntry(L"dxgi.dll", "CreateDXGIFactory"));
+    if (createFactory == nullptr) return false;
     win32::ComPtr<IDXGIFactory> factory;
-    if (FAILED(CreateDXGIFactory(__uuidof(IDXGIFactory), factory.putVoid())) || !factory) return false;
+    if (FAILED(createFactory(__uuidof(IDXGIFactory), factory.putVoid())) || !factory) return false;
     for (UINT index = 0;; ++index) {
         win32::ComPtr<IDXGIAdapter> adapter;
         if (factory->EnumAdapters(index, adapter.put()) != S_OK || !adapter) break;

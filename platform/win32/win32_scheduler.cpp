@@ -6,10 +6,12 @@
 #include <oleauto.h>
 #include <taskschd.h>
 
+#include <string>
 #include <vector>
 
-#include "platform/unique_handle.h"
+#include "platform/user.h"
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/user_sid.h"
 
 // Some editions of the SDK headers (MinGW-w64's) leave out the logon
 // trigger's interface. Its layout and identity are fixed by the Task
@@ -76,31 +78,7 @@ bool withRootFolder(Work&& work) {
 }
 
 // The user running this process as DOMAIN\name, from its access token.
-std::wstring currentUserAccount() {
-    HANDLE rawToken = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return {};
-    const UniqueHandle<HANDLE, CloseHandle> token(rawToken);
-    DWORD size = 0;
-    GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> tokenUser(size, 0);
-    if (size < sizeof(TOKEN_USER) || !GetTokenInformation(token.get(), TokenUser, tokenUser.data(), size, &size)) {
-        return {};
-    }
-    PSID sid = reinterpret_cast<TOKEN_USER*>(tokenUser.data())->User.Sid;
-
-    DWORD nameLength = 0;
-    DWORD domainLength = 0;
-    SID_NAME_USE use = SidTypeUnknown;
-    LookupAccountSidW(nullptr, sid, nullptr, &nameLength, nullptr, &domainLength, &use);
-    if (nameLength == 0) return {};
-    std::vector<wchar_t> name(nameLength, L'\0');
-    std::vector<wchar_t> domain(domainLength + 1, L'\0');
-    DWORD domainCapacity = static_cast<DWORD>(domain.size());
-    if (!LookupAccountSidW(nullptr, sid, name.data(), &nameLength, domain.data(), &domainCapacity, &use)) return {};
-    const std::wstring user(name.data());
-    const std::wstring domainName(domain.data());
-    return domainName.empty() ? user : domainName + L"\\" + user;
-}
+std::wstring currentUserAccount() { return win32::accountOfSid(currentUserSid()); }
 
 bool configurePrincipal(ITaskDefinition& definition) {
     ComPtr<IPrincipal> principal;
@@ -146,7 +124,56 @@ bool addExecAction(ITaskDefinition& definition, const std::wstring& command) {
     return exec && SUCCEEDED(exec->put_Path(path.get()));
 }
 
+// A user the task stores (a SID or an account name) as the text of its SID.
+template <class Holder>
+std::wstring storedUserSid(Holder& holder) {
+    Bstr user;
+    if (FAILED(holder.get_UserId(user.put())) || !user) return {};
+    return win32::userSid(user.get());
+}
+
+std::wstring principalUser(ITaskDefinition& definition) {
+    ComPtr<IPrincipal> principal;
+    if (FAILED(definition.get_Principal(principal.put())) || !principal) return {};
+    return storedUserSid(*principal.get());
+}
+
+std::vector<std::wstring> logonTriggerUsers(ITaskDefinition& definition) {
+    std::vector<std::wstring> users;
+    ComPtr<ITriggerCollection> triggers;
+    LONG count = 0;
+    if (FAILED(definition.get_Triggers(triggers.put())) || !triggers || FAILED(triggers->get_Count(&count))) {
+        return users;
+    }
+    for (LONG index = 1; index <= count; ++index) {  // the collection counts from 1
+        ComPtr<ITrigger> trigger;
+        TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
+        if (FAILED(triggers->get_Item(index, trigger.put())) || !trigger || FAILED(trigger->get_Type(&type)) ||
+            type != TASK_TRIGGER_LOGON) {
+            continue;
+        }
+        const ComPtr<ILogonTrigger> logon = trigger.as<ILogonTrigger>(kIidLogonTrigger);
+        users.push_back(logon ? storedUserSid(*logon.get()) : std::wstring());
+    }
+    return users;
+}
+
 }  // namespace
+
+bool findLogonTask(const std::wstring& name, LogonTaskUsers& out) {
+    out = LogonTaskUsers{};
+    return withRootFolder([&](ITaskService&, ITaskFolder& root) {
+        const Bstr taskName(name);
+        ComPtr<IRegisteredTask> task;
+        if (!taskName || FAILED(root.GetTask(taskName.get(), task.put())) || !task) return false;
+        ComPtr<ITaskDefinition> definition;
+        if (SUCCEEDED(task->get_Definition(definition.put())) && definition) {
+            out.principal = principalUser(*definition.get());
+            out.logonTriggers = logonTriggerUsers(*definition.get());
+        }
+        return true;
+    });
+}
 
 bool scheduledTaskExists(const std::wstring& name) {
     return withRootFolder([&](ITaskService&, ITaskFolder& root) {

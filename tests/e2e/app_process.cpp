@@ -50,7 +50,7 @@ AppProcess::~AppProcess() {
 }
 
 std::wstring AppProcess::start() {
-    const std::wstring& exe = paths().ondravelExe;
+    const std::wstring& exe = exe_.empty() ? paths().ondravelExe : exe_;
     if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) return L"program not found: " + exe;
     std::wstring commandLine = L"\"" + exe + L"\"";
     const std::wstring workingDir = directoryOf(exe);

@@ -26,6 +26,10 @@ public:
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
 
+    // Before start(): run this copy of the program instead of the configured
+    // ondravel.exe.
+    void useExecutable(const std::wstring& path) { exe_ = path; }
+
     // CreateProcessW on the configured ondravel.exe, in its own directory.
     // Empty on success, else what went wrong.
     std::wstring start();
@@ -48,6 +52,7 @@ private:
 
     HANDLE process_ = nullptr;
     DWORD processId_ = 0;
+    std::wstring exe_;  // empty: the configured one
 };
 
 // All top-level windows of the widget class with the widget's title, in any

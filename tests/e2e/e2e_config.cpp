@@ -66,6 +66,7 @@ const Paths& paths() {
             choose(L"ondravel", L"ONDRAVEL_E2E_EXE", here + L"\\..\\ondravel.exe"),
             choose(L"nvml", L"ONDRAVEL_E2E_NVML", here + L"\\nvml.dll"),
             choose(L"artifacts", L"ONDRAVEL_E2E_ARTIFACTS", here + L"\\..\\e2e-artifacts"),
+            choose(L"planted", L"ONDRAVEL_E2E_PLANTED", here + L"\\ondravel_planted.dll"),
         };
     }();
     return resolved;

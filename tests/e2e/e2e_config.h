@@ -1,10 +1,12 @@
 // Where the end-to-end driver finds the program under test, the stand-in GPU
-// library and the directory for screenshots.
+// library, the library it plants beside the program and the directory for
+// screenshots.
 //
 // Each path comes from the driver's command line, else from the environment,
 // else from the build layout (the driver lives in <build>/tests):
 //   --ondravel=PATH   ONDRAVEL_E2E_EXE        default <driver dir>\..\ondravel.exe
 //   --nvml=PATH       ONDRAVEL_E2E_NVML       default <driver dir>\nvml.dll
+//   --planted=PATH    ONDRAVEL_E2E_PLANTED    default <driver dir>\ondravel_planted.dll
 //   --artifacts=DIR   ONDRAVEL_E2E_ARTIFACTS  default <driver dir>\..\e2e-artifacts
 // Unix paths (starting with '/') are taken as paths on Wine's Z: drive.
 #pragma once
@@ -17,6 +19,7 @@ struct Paths {
     std::wstring ondravelExe;
     std::wstring nvmlDll;
     std::wstring artifactsDir;
+    std::wstring plantedDll;
 };
 
 // Read once, on first use.

@@ -16,29 +16,39 @@ constexpr WPARAM kTopMostCommand = 103;
 // The class of the system's pop-up menu windows.
 constexpr wchar_t kPopupMenuClass[] = L"#32768";
 
+// Long enough for a second request for the menu, posted with the first, to
+// have been handled: more than one tick of the program.
+constexpr DWORD kSecondMenuWaitMs = 1500;
+
 struct MenuSearch {
     DWORD processId = 0;
-    HWND found = nullptr;
+    std::vector<HWND> found;
 };
 
-BOOL CALLBACK findVisibleMenu(HWND window, LPARAM param) {
+BOOL CALLBACK collectVisibleMenus(HWND window, LPARAM param) {
     auto& search = *reinterpret_cast<MenuSearch*>(param);
     wchar_t className[16] = {};
     GetClassNameW(window, className, static_cast<int>(std::size(className)));
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (std::wstring(className) == kPopupMenuClass && owner == search.processId && IsWindowVisible(window)) {
-        search.found = window;
-        return FALSE;
+        search.found.push_back(window);
     }
     return TRUE;
 }
 
+// The program's open pop-up menus. Menus live per process under Wine, so
+// they are looked at from outside, as windows of the menu class.
+std::vector<HWND> openMenusOf(const AppProcess& app) {
+    MenuSearch search{app.id(), {}};
+    EnumWindows(collectVisibleMenus, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 // The program's open pop-up menu, if any.
 HWND openMenuOf(const AppProcess& app) {
-    MenuSearch search{app.id(), nullptr};
-    EnumWindows(findVisibleMenu, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    const std::vector<HWND> menus = openMenusOf(app);
+    return menus.empty() ? nullptr : menus.front();
 }
 
 HWND waitForMenu(const AppProcess& app) {
@@ -127,7 +137,9 @@ TEST_F(ShellE2e, TrayRightClickOpensThePopupMenuAtThePointer) {
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(SetCursorPos(300, 200));
 
-    for (const WORD code : {WORD{WM_RBUTTONUP}, WORD{WM_CONTEXTMENU}}) {
+    // A version-4 entry asks for its menu with WM_CONTEXTMENU, sent by a
+    // right-click and by the menu key alike.
+    for (const WORD code : {WORD{WM_CONTEXTMENU}}) {
         SCOPED_TRACE(code);
         ASSERT_TRUE(PostMessageW(widget, kTrayCallback, 0, MAKELPARAM(code, kTrayId)));
         HWND menu = waitForMenu(app);
@@ -143,6 +155,28 @@ TEST_F(ShellE2e, TrayRightClickOpensThePopupMenuAtThePointer) {
         ASSERT_TRUE(PostMessageW(widget, WM_CANCELMODE, 0, 0));
         EXPECT_TRUE(waitUntil([&] { return openMenuOf(app) == nullptr; }, kTickTimeoutMs)) << "the menu stays open";
     }
+    EXPECT_TRUE(IsWindowVisible(widget));
+    EXPECT_EQ(stored(L"ShowWidget"), std::nullopt) << "dismissing the menu ran a command";
+}
+
+// A right-click on a version-4 entry arrives as WM_RBUTTONUP and then, at
+// once, WM_CONTEXTMENU. A second menu opened by the second event would show
+// beside the first, or come back after the first was dismissed.
+TEST_F(ShellE2e, OneTrayRightClickOpensOneMenuAndNoneIsLeftOnceItIsDismissed) {
+    AppProcess app;
+    HWND widget = startApp(app);
+    ASSERT_NE(widget, nullptr);
+
+    ASSERT_TRUE(PostMessageW(widget, kTrayCallback, 0, MAKELPARAM(WM_RBUTTONUP, kTrayId)));
+    ASSERT_TRUE(PostMessageW(widget, kTrayCallback, 0, MAKELPARAM(WM_CONTEXTMENU, kTrayId)));
+    ASSERT_NE(waitForMenu(app), nullptr) << "the right-click opened no menu";
+    EXPECT_FALSE(waitUntil([&] { return openMenusOf(app).size() > 1; }, kSecondMenuWaitMs))
+        << openMenusOf(app).size() << " menus open at once";
+
+    ASSERT_TRUE(PostMessageW(widget, WM_CANCELMODE, 0, 0));
+    EXPECT_TRUE(waitUntil([&] { return openMenusOf(app).empty(); }, kTickTimeoutMs)) << "the menu stays open";
+    EXPECT_FALSE(waitUntil([&] { return !openMenusOf(app).empty(); }, kSecondMenuWaitMs))
+        << "a menu opened again after the first was dismissed";
     EXPECT_TRUE(IsWindowVisible(widget));
     EXPECT_EQ(stored(L"ShowWidget"), std::nullopt) << "dismissing the menu ran a command";
 }

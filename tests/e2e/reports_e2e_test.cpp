@@ -6,46 +6,14 @@
 #include <string>
 
 #include "e2e_fixture.h"
+#include "report_probe.h"
 #include "wait_until.h"
 
 namespace e2e {
 namespace {
 
-constexpr wchar_t kReportClass[] = L"ODVReport";
-constexpr wchar_t kTempTitle[] = L"温度の詳細";
-constexpr wchar_t kSpecTitle[] = L"スペック詳細";
-constexpr WPARAM kTempReportCommand = 101;
-constexpr WPARAM kSpecReportCommand = 102;
 constexpr int kCopyButton = 202;
 constexpr int kCloseButton = 203;
-constexpr UINT kMessageTimeoutMs = 5000;
-
-// The report window with this title belonging to the program's process.
-HWND reportWindowOf(const AppProcess& app, const wchar_t* title) {
-    HWND window = FindWindowW(kReportClass, title);
-    DWORD owner = 0;
-    if (window) GetWindowThreadProcessId(window, &owner);
-    return owner == app.id() ? window : nullptr;
-}
-
-// WM_GETTEXT crosses processes; a bounded wait so a hung program fails the
-// test instead of the driver.
-std::optional<std::wstring> textOf(HWND window) {
-    DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
-        return std::nullopt;
-    std::wstring text(length + 1, L'\0');
-    DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
-                             SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied))
-        return std::nullopt;
-    text.resize(copied);
-    return text;
-}
-
-std::wstring windowTitle(HWND window) { return textOf(window).value_or(L""); }
-
-HWND textBoxOf(HWND report) { return FindWindowExW(report, nullptr, L"Edit", nullptr); }
 
 bool emptyClipboard() {
     if (!OpenClipboard(nullptr)) return false;
@@ -76,8 +44,6 @@ bool click(HWND report, int buttonId) {
     return button != nullptr &&
            SendMessageTimeoutW(button, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &ignored) != 0;
 }
-
-bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
 
 using ReportsE2e = E2eTest;
 

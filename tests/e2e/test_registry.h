@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace e2e {
 
@@ -15,6 +16,10 @@ inline constexpr wchar_t kTestKey[] = L"Software\\OndravelTest";
 inline constexpr wchar_t kGpuTempValue[] = L"GpuTemp";              // read on every temperature request
 inline constexpr wchar_t kShutdownCallsValue[] = L"ShutdownCalls";  // counts nvmlShutdown calls
 inline constexpr wchar_t kInitCallsValue[] = L"InitCalls";          // counts nvmlInit_v2 calls
+
+// The REG_DWORD value under kTestKey that the planted library leaves when it
+// is loaded under the file name `file` (lower case, e.g. "dxgi.dll").
+inline std::wstring plantedMark(const std::wstring& file) { return L"Loaded " + file; }
 
 // Removes a key under HKEY_CURRENT_USER with everything below it; true when
 // it is gone afterwards.

@@ -4,6 +4,8 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/settings.h"
@@ -42,10 +44,14 @@ std::optional<std::uint32_t> stored(const wchar_t* name) {
     return sim::registryDword(RegRoot::CurrentUser, kSettingsKey, name);
 }
 
+// The logon task of the simulated machine's first user.
+std::wstring userTask() { return startupTaskName(sim::kFirstUserSid); }
+
 // The menu the last right-click opened.
 const sim::TrackedMenu& lastMenu() { return sim::trackedMenus().back(); }
 
-void openMenuFromTray() { plat::sendMessage(widget(), win::kTrayCallbackMessage, 0, win::kWmRButtonUp); }
+// A version-4 entry asks for its menu with WM_CONTEXTMENU.
+void openMenuFromTray() { plat::sendMessage(widget(), win::kTrayCallbackMessage, 0, win::kWmContextMenu); }
 
 using TrayMenuTest = RunningAppTest;
 
@@ -70,7 +76,8 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
         freshMachine();
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, c.topmost ? 1 : 0);
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, c.shown ? 1 : 0);
-        if (c.taskRegistered) sim::scheduledTasks()[kStartupName] = L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"";
+        if (c.taskRegistered)
+            sim::scheduledTasks()[userTask()] = sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"");
         if (c.runValue) sim::setRegistryString(RegRoot::CurrentUser, kRunKey, kStartupName, L"\"C:\\other.exe\"");
         run([&] {
             openMenuFromTray();
@@ -82,7 +89,7 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
                 sim::scheduledTasks().clear();
                 sim::deleteRegistryValue(RegRoot::CurrentUser, kRunKey, kStartupName);
             } else {
-                sim::scheduledTasks()[kStartupName] = L"\"x.exe\"";
+                sim::scheduledTasks()[userTask()] = sim::logonTaskOf(sim::kFirstUserSid, L"\"x.exe\"");
             }
             openMenuFromTray();
             ASSERT_EQ(sim::trackedMenus().size(), 2u);
@@ -92,24 +99,32 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
 }
 
 TEST_F(TrayMenuTest, OpensAtThePointerOwnedByTheForegroundWidgetAndIsDestroyedAfter) {
+    enum class Shell { Any, Version4, OldVersion };
     struct Source {
         const char* what;
         std::uint32_t message;
         std::intptr_t lParam;
+        Shell shell;  // the tray version under which the source opens the menu
     };
     const Source sources[] = {
-        {"right-button release on the widget", win::kWmRButtonUp, 0x00100020},
-        {"tray right-button release", win::kTrayCallbackMessage, win::kWmRButtonUp},
-        {"tray context menu", win::kTrayCallbackMessage, win::kWmContextMenu},
+        {"right-button release on the widget", win::kWmRButtonUp, 0x00100020, Shell::Any},
+        {"tray right-button release", win::kTrayCallbackMessage, win::kWmRButtonUp, Shell::OldVersion},
+        {"tray context menu", win::kTrayCallbackMessage, win::kWmContextMenu, Shell::Version4},
         // The icon id sits in the high word and is not looked at.
-        {"tray context menu with the icon id", win::kTrayCallbackMessage, 0x0001007B},
+        {"tray context menu with the icon id", win::kTrayCallbackMessage, 0x0001007B, Shell::Version4},
+        {"tray right-button release with the icon id", win::kTrayCallbackMessage, 0x00010205, Shell::OldVersion},
     };
-    for (const bool shown : {true, false}) {
+    const std::pair<bool, Shell> runs[] = {
+        {true, Shell::Version4}, {false, Shell::Version4}, {true, Shell::OldVersion}, {false, Shell::OldVersion}};
+    for (const auto& [shown, shell] : runs) {
         freshMachine();
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, shown ? 1 : 0);
+        sim::setTrayRejects(win::kNimSetVersion, shell == Shell::OldVersion);
         run([&] {
             for (const Source& source : sources) {
-                SCOPED_TRACE(testing::Message() << source.what << (shown ? ", shown" : ", hidden"));
+                if (source.shell != Shell::Any && source.shell != shell) continue;
+                SCOPED_TRACE(testing::Message() << source.what << (shown ? ", shown" : ", hidden")
+                                                << (shell == Shell::Version4 ? ", version 4" : ", old version"));
                 const plat::Point pointer{-300 + static_cast<std::int32_t>(sim::trackedMenus().size()), 700};
                 sim::setCursorPos(pointer);
                 const int menusBefore = sim::liveMenus();
@@ -124,6 +139,42 @@ TEST_F(TrayMenuTest, OpensAtThePointerOwnedByTheForegroundWidgetAndIsDestroyedAf
                 EXPECT_EQ(sim::liveMenus(), menusBefore);
                 EXPECT_EQ(sim::window(widget())->visible, shown) << "opening the menu changes nothing";
             }
+        });
+    }
+}
+
+// A right-click on a version-4 entry arrives as WM_RBUTTONUP and then
+// WM_CONTEXTMENU; the menu key sends WM_CONTEXTMENU alone. An entry whose
+// NIM_SETVERSION the shell refused gets the button release only.
+TEST_F(TrayMenuTest, OneRightClickOrTheMenuKeyOpensExactlyOneMenu) {
+    struct Case {
+        const char* what;
+        bool version4;
+        std::vector<std::intptr_t> events;
+        std::size_t menus;
+    };
+    const Case cases[] = {
+        {"version 4: one click", true, {win::kWmRButtonUp, win::kWmContextMenu}, 1},
+        {"version 4: one click, icon id in the high word", true, {0x00010205, 0x0001007B}, 1},
+        {"version 4: the menu key", true, {win::kWmContextMenu}, 1},
+        {"version 4: the button release alone", true, {win::kWmRButtonUp}, 0},
+        {"version 4: two clicks", true, {win::kWmRButtonUp, win::kWmContextMenu, win::kWmRButtonUp, win::kWmContextMenu}, 2},
+        {"old version: one click", false, {win::kWmRButtonUp}, 1},
+        {"old version: both events", false, {win::kWmRButtonUp, win::kWmContextMenu}, 1},
+        {"old version: a stray context menu event", false, {win::kWmContextMenu}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshMachine();
+        sim::setTrayRejects(win::kNimSetVersion, !c.version4);
+        run([&] {
+            ASSERT_TRUE(sim::tray().exists);
+            ASSERT_EQ(sim::tray().entry.version, c.version4 ? 4u : 0u) << "what the shell holds";
+            for (const std::intptr_t event : c.events) {
+                EXPECT_EQ(trayEvent(event), 0);
+                sim::pumpMessages();
+            }
+            EXPECT_EQ(sim::trackedMenus().size(), c.menus);
         });
     }
 }
@@ -247,8 +298,8 @@ TEST_F(TrayMenuTest, StartupCommandRegistersAndUnregisters) {
     sim::setExecutablePath(L"C:\\Tools\\ondravel.exe");
     run([&] {
         command(kCommandStartup);
-        ASSERT_EQ(sim::scheduledTasks().count(kStartupName), 1u);
-        EXPECT_EQ(sim::scheduledTasks().at(kStartupName), L"\"C:\\Tools\\ondravel.exe\"");
+        ASSERT_EQ(sim::scheduledTasks().count(userTask()), 1u);
+        EXPECT_EQ(sim::scheduledTasks().at(userTask()), sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Tools\\ondravel.exe\""));
         openMenuFromTray();
         EXPECT_EQ(lastMenu().items, expectedItems(true, true, true));
 

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "app/settings.h"
@@ -80,7 +83,8 @@ protected:
         sim::createRegistryKey(RegRoot::CurrentUser, kRunKey);
         sim::setExecutablePath(L"C:\\Program Files\\Ondravel\\ondravel.exe");
     }
-    static bool taskExists() { return sim::scheduledTasks().count(kStartupName) != 0; }
+    static std::wstring userTask(const wchar_t* sid = sim::kFirstUserSid) { return startupTaskName(sid); }
+    static bool taskExists() { return sim::scheduledTasks().count(userTask()) != 0; }
     static bool runValueExists() {
         return sim::registryValue(RegRoot::CurrentUser, kRunKey, kStartupName).has_value();
     }
@@ -89,8 +93,12 @@ protected:
 TEST_F(StartupRegistrationTest, ToggleRegistersALogonTaskForTheQuotedPathAndRemovesIt) {
     EXPECT_FALSE(startupEnabled());
     toggleStartup();
-    ASSERT_TRUE(taskExists());
-    EXPECT_EQ(sim::scheduledTasks()[kStartupName], L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"");
+    // One task per user, named for the user, that runs as and starts for that
+    // user alone.
+    ASSERT_EQ(sim::scheduledTasks().size(), 1u);
+    ASSERT_EQ(sim::scheduledTasks().begin()->first, L"Ondravel (S-1-5-21-3623811015-3361044348-30300820-1001)");
+    EXPECT_EQ(sim::scheduledTasks().begin()->second,
+              sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Program Files\\Ondravel\\ondravel.exe\""));
     EXPECT_FALSE(runValueExists()) << "an elevated program cannot start from the Run key";
     EXPECT_TRUE(startupEnabled());
 
@@ -107,7 +115,7 @@ TEST_F(StartupRegistrationTest, AnOlderRunValueShowsAsRegisteredAndIsRemovedByTh
         EXPECT_TRUE(startupEnabled());
         toggleStartup();
         EXPECT_FALSE(runValueExists());
-        EXPECT_FALSE(taskExists()) << "unregistering must not register";
+        EXPECT_TRUE(sim::scheduledTasks().empty()) << "unregistering must not register";
         EXPECT_FALSE(startupEnabled());
     }
 }
@@ -117,7 +125,86 @@ TEST_F(StartupRegistrationTest, ALongExecutablePathIsRegisteredWhole) {
     sim::setExecutablePath(path);
     toggleStartup();
     ASSERT_TRUE(taskExists());
-    EXPECT_EQ(sim::scheduledTasks()[kStartupName], L"\"" + path + L"\"");
+    EXPECT_EQ(sim::scheduledTasks()[userTask()].command, L"\"" + path + L"\"");
+}
+
+using Tasks = std::map<std::wstring, sim::ScheduledTask>;
+const std::wstring kCommand = L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"";
+const std::wstring kOlderCommand = L"\"C:\\Old\\ondravel.exe\"";
+
+// Two users of one PC share the machine-wide task folder: each sees and
+// toggles only the registration that is theirs.
+TEST_F(StartupRegistrationTest, TwoUsersEachSeeAndToggleOnlyTheirOwnTask) {
+    const Tasks onlyA{{userTask(sim::kFirstUserSid), sim::logonTaskOf(sim::kFirstUserSid, kCommand)}};
+    toggleStartup();
+    ASSERT_EQ(sim::scheduledTasks(), onlyA) << "A registers";
+
+    sim::setCurrentUserSid(sim::kSecondUserSid);
+    EXPECT_FALSE(startupEnabled()) << "A's task shows as B's";
+    toggleStartup();
+    Tasks both = onlyA;
+    both[userTask(sim::kSecondUserSid)] = sim::logonTaskOf(sim::kSecondUserSid, kCommand);
+    EXPECT_EQ(sim::scheduledTasks(), both) << "B registers beside A";
+    EXPECT_TRUE(startupEnabled());
+    toggleStartup();
+    EXPECT_EQ(sim::scheduledTasks(), onlyA) << "B's unregistering takes only B's task";
+    EXPECT_FALSE(startupEnabled());
+
+    sim::setCurrentUserSid(sim::kFirstUserSid);
+    EXPECT_TRUE(startupEnabled()) << "B's toggles changed A's registration";
+    toggleStartup();
+    EXPECT_TRUE(sim::scheduledTasks().empty());
+}
+
+TEST_F(StartupRegistrationTest, ATaskCountsOnlyWhenItRunsAsTheUserAndStartsAtTheUsersLogonAlone) {
+    const std::wstring a = sim::kFirstUserSid;
+    const std::wstring b = sim::kSecondUserSid;
+    const sim::ScheduledTask mine = sim::logonTaskOf(a, kCommand);
+    const sim::ScheduledTask bOlder = sim::logonTaskOf(b, kOlderCommand);
+    struct Case {
+        const char* what;
+        Tasks before;
+        bool registered;
+        Tasks afterToggle;
+    };
+    const Case cases[] = {
+        {"the user's own task", {{userTask(), mine}}, true, {}},
+        {"named for the user, runs as another", {{userTask(), {kOlderCommand, b, {a}}}}, false, {{userTask(), mine}}},
+        {"named for the user, starts at another's logon",
+         {{userTask(), {kOlderCommand, a, {b}}}}, false, {{userTask(), mine}}},
+        {"named for the user, no logon trigger", {{userTask(), {kOlderCommand, a, {}}}}, false, {{userTask(), mine}}},
+        {"named for the user, also at any user's logon",
+         {{userTask(), {kOlderCommand, a, {a, L""}}}}, false, {{userTask(), mine}}},
+        {"another user's task", {{userTask(b.c_str()), bOlder}}, false, {{userTask(b.c_str()), bOlder}, {userTask(), mine}}},
+        {"an older task of the plain name, the user's", {{kStartupName, sim::logonTaskOf(a, kOlderCommand)}}, true, {}},
+        {"an older task of the plain name, another user's",
+         {{kStartupName, bOlder}}, false, {{kStartupName, bOlder}, {userTask(), mine}}},
+        {"the user's task and an older one of the user's",
+         {{userTask(), mine}, {kStartupName, sim::logonTaskOf(a, kOlderCommand)}}, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::scheduledTasks() = c.before;
+        EXPECT_EQ(startupEnabled(), c.registered);
+        toggleStartup();
+        EXPECT_EQ(sim::scheduledTasks(), c.afterToggle);
+    }
+}
+
+TEST_F(StartupRegistrationTest, WithoutTheTokensUserNoTaskCountsAndNoneIsMadeOrDeleted) {
+    const Tasks before{{userTask(), sim::logonTaskOf(sim::kFirstUserSid, kCommand)}};
+    sim::scheduledTasks() = before;
+    sim::setCurrentUserSid(std::nullopt);
+    EXPECT_FALSE(startupEnabled());
+    toggleStartup();
+    EXPECT_EQ(sim::scheduledTasks(), before);
+
+    // The current user's Run value still counts and is removed.
+    sim::setRegistryString(RegRoot::CurrentUser, kRunKey, kStartupName, kCommand);
+    EXPECT_TRUE(startupEnabled());
+    toggleStartup();
+    EXPECT_FALSE(runValueExists());
+    EXPECT_EQ(sim::scheduledTasks(), before);
 }
 
 TEST_F(StartupRegistrationTest, FailuresAreSilentAndLeaveTheStateAsItWas) {

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/dxgi.h"
 #include "platform/scheduler.h"
+#include "platform/user.h"
 #include "platform/wmi.h"
 
 namespace {
@@ -105,10 +108,25 @@ TEST_F(Wmi, UnknownClassYieldsNoObjects) {
     EXPECT_FALSE(object);
 }
 
+// DXGI is bound at run time from the system directory, not imported.
+TEST(Dxgi, TheFactoryIsBoundAtRunTimeAndListsAdapters) {
+    std::vector<plat::AdapterDesc> adapters{plat::AdapterDesc{L"stale", 1, 2}};
+    ASSERT_TRUE(plat::enumerateAdapters(adapters));
+    ASSERT_FALSE(adapters.empty()) << "this system has a software renderer at least";
+    for (const plat::AdapterDesc& adapter : adapters) {
+        EXPECT_NE(adapter.description, L"stale");
+        EXPECT_EQ(adapter.description.find(L'\0'), std::wstring::npos);
+    }
+}
+
 TEST(TaskScheduler, UnknownTaskDoesNotExistAndCannotBeDeleted) {
     // No COM on this thread: the calls must enter it themselves.
     EXPECT_FALSE(plat::scheduledTaskExists(L"OndravelWinTestNoSuchTask"));
     EXPECT_FALSE(plat::deleteScheduledTask(L"OndravelWinTestNoSuchTask"));
+    plat::LogonTaskUsers users{L"stale", {L"stale"}};
+    EXPECT_FALSE(plat::findLogonTask(L"OndravelWinTestNoSuchTask", users));
+    EXPECT_TRUE(users.principal.empty());
+    EXPECT_TRUE(users.logonTriggers.empty());
 }
 
 TEST(TaskScheduler, LogonTaskRegistersAndDeletes) {
@@ -118,6 +136,11 @@ TEST(TaskScheduler, LogonTaskRegistersAndDeletes) {
         GTEST_SKIP() << "this Task Scheduler cannot build the task (Wine: IPrincipal::put_LogonType is a stub)";
     }
     EXPECT_TRUE(plat::scheduledTaskExists(name));
+    // It runs as this user and starts at this user's logon alone.
+    plat::LogonTaskUsers users;
+    EXPECT_TRUE(plat::findLogonTask(name, users));
+    EXPECT_EQ(users.principal, plat::currentUserSid());
+    EXPECT_EQ(users.logonTriggers, std::vector<std::wstring>{plat::currentUserSid()});
     EXPECT_TRUE(plat::deleteScheduledTask(name));
     EXPECT_FALSE(plat::scheduledTaskExists(name));
 }

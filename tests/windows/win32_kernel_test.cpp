@@ -17,6 +17,9 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/sysinfo.h"
+#include "platform/user.h"
+#include "platform/win32/system_library.h"
+#include "platform/win32/user_sid.h"
 #include "sensors/drive_discovery.h"
 
 namespace {
@@ -233,6 +236,45 @@ TEST(Libraries, SystemDirectoryLoadingAndExports) {
     std::wstring programFiles;
     ASSERT_TRUE(plat::programFiles64Directory(programFiles));
     EXPECT_NE(GetFileAttributesW(programFiles.c_str()), INVALID_FILE_ATTRIBUTES) << programFiles;
+}
+
+// The program runs elevated: a library it does not import is taken from the
+// system directory only, never from the folder the program was started from.
+TEST(Libraries, SystemLibraryEntriesComeFromTheSystemDirectoryOnly) {
+    EXPECT_NE(plat::win32::systemLibraryEntry(L"dxgi.dll", "CreateDXGIFactory"), nullptr);
+    EXPECT_EQ(plat::win32::systemLibraryEntry(L"dxgi.dll", "OndravelNoSuchExport"), nullptr);
+    EXPECT_EQ(plat::win32::systemLibraryEntry(L"ondravel_no_such_library.dll", "CreateDXGIFactory"), nullptr);
+
+    // The stand-in GPU library is built beside this test: the plain search
+    // order finds it there, the system-directory load must not.
+    const std::wstring exe = plat::executablePath();
+    const std::wstring beside = exe.substr(0, exe.find_last_of(L'\\') + 1) + L"nvml.dll";
+    ASSERT_NE(GetFileAttributesW(beside.c_str()), INVALID_FILE_ATTRIBUTES) << "build the stand-in GPU library";
+    const HMODULE plain = LoadLibraryW(L"nvml.dll");
+    ASSERT_NE(plain, nullptr) << "the plain search order does not look beside the program";
+    EXPECT_NE(GetProcAddress(plain, "nvmlInit_v2"), nullptr);
+    FreeLibrary(plain);
+    EXPECT_EQ(plat::win32::systemLibraryEntry(L"nvml.dll", "nvmlInit_v2"), nullptr);
+}
+
+// The token's user as a SID, and the forms in which the Task Scheduler
+// stores users (a SID or an account name) brought back to that SID.
+TEST(CurrentUser, TheTokensSidAndItsAccountNameNameTheSameUser) {
+    const std::wstring sid = plat::currentUserSid();
+    ASSERT_EQ(sid.rfind(L"S-1-5-", 0), 0u) << std::string(sid.begin(), sid.end());
+    EXPECT_EQ(sid.find_first_not_of(L"S-0123456789"), std::wstring::npos);
+    EXPECT_EQ(plat::currentUserSid(), sid);
+
+    EXPECT_EQ(plat::win32::userSid(sid), sid);
+    const std::wstring account = plat::win32::accountOfSid(sid);
+    ASSERT_FALSE(account.empty());
+    EXPECT_EQ(plat::win32::userSid(account), sid) << "DOMAIN\\name";
+    const std::wstring bareName = account.substr(account.find(L'\\') + 1);
+    EXPECT_EQ(plat::win32::userSid(bareName), sid) << "name without its domain";
+
+    EXPECT_EQ(plat::win32::userSid(L""), L"");
+    EXPECT_EQ(plat::win32::userSid(L"OndravelNoSuchUser"), L"");
+    EXPECT_EQ(plat::win32::accountOfSid(L"not a SID"), L"");
 }
 
 TEST(SystemInformation, CoreRecordsAreWholeRecordsOfCores) {
