@@ -62,7 +62,11 @@ def read_sections(lines):
 
 def short(path):
     """archive(member) or the object file, without directories."""
+    if re.search(r"\.ltrans\d*\.ltrans\.o$", path):
+        return "the program's own code and data (link-time optimised as one unit)"
     m = re.match(r"^(.*?)\((.*)\)$", path)
+    if m and m.group(2).endswith(".res"):
+        return "resources: icon and manifest (%s)" % m.group(2)
     if m:
         return "%s(%s)" % (os.path.basename(m.group(1)), m.group(2))
     return os.path.basename(path)
