@@ -30,3 +30,11 @@ wine cmd /c exit >/dev/null 2>&1
 SIDE_BY_SIDE_XVFB_PID=$(cat "$WINE_SESSION_XVFB_PID_FILE") && export SIDE_BY_SIDE_XVFB_PID
 
 python3 "$(dirname "$0")/wine_side_by_side.py" "$build_dir" "$@"
+
+excess="$build_dir/bench/wine/ondravel_excess_cost.exe"
+echo
+if [ -f "$excess" ]; then
+  timeout 120 wine "$excess" 2>/dev/null | tr -d '\r' || echo "  (the known extra work could not be timed)"
+else
+  echo "  known extra work not timed: $excess is missing"
+fi

@@ -1,29 +1,35 @@
 #!/usr/bin/env python3
 """ondravel.exe and the floor program side by side under Wine.
 
-    wine_side_by_side.py WIN_BUILD_DIR [--runs N] [--ticks N] [--strace-ticks N]
+    wine_side_by_side.py WIN_BUILD_DIR [--runs N] [--ticks N] [--strace-ticks N] [--starts N]
 
 Run by scripts/wine-side-by-side.sh inside a Wine session of its own (it sets
-WINEPREFIX and DISPLAY); not meant to be started alone. The two programs run
-one after the other in the order A B B A (repeated for more runs), each for
-the same number of ticks, with the stand-in GPU library installed, and every
-figure is read from the Linux side:
+WINEPREFIX and DISPLAY and installs the stand-in GPU library); not meant to be
+started alone. After one untimed start of each (the first program after the
+session began would load the system's libraries for both), the two run for
+the same number of ticks one after the other in the order A B B A (repeated
+for more runs), then start a few more times in the same order only to be
+timed to their first paint. Every figure is read from the Linux side:
 
   CPU per tick      the summed on-CPU time of all the process's threads
                     (/proc/PID/task/*/schedstat, nanoseconds; /proc/PID/stat
-                    in clock ticks as a cross-check), sampled once a second
+                    in 10 ms clock ticks alongside), sampled once a second
                     half way between two timer ticks. A run's figure is the
                     mean over the five tick positions (the program's drive
                     pass comes every fifth tick) of each position's median,
                     so the host's occasional stalls of tens of milliseconds,
-                    which hit both programs alike, do not count.
+                    which hit both programs alike, do not count. The same is
+                    taken of Wine's server, Wine's explorer (the tray) and
+                    the X server: what the calls cost outside the process.
   resident memory   VmRSS after the warm-up and the sampled ticks
   first paint       from process start to the widget's background on screen,
-                    timed by ondravel_paint_probe.exe
+                    timed by ondravel_paint_probe.exe (median of all starts),
+                    and the process's CPU time until then
   system calls      strace -f -c over a whole number of ticks: exact counts
 
-Prints one table with ondravel / floor ratios. Exit code 0 whatever was
-measured; what could not be measured is said in its place.
+Prints one table with ondravel / floor ratios and each run's figures. Exit
+code 0 whatever was measured; what could not be measured is said in its
+place.
 """
 import argparse
 import os
@@ -47,29 +53,35 @@ class Program:
     def __init__(self, name, exe, window_class, exit_command=None, args=()):
         self.name, self.exe, self.window_class = name, exe, window_class
         self.exit_command, self.args = exit_command, list(args)
+        self.probe = None  # ondravel_paint_probe.exe, which starts it
 
 
 # ---- the Linux view of a Wine process ---------------------------------------------
 
-def find_linux_pid(exe_name, prefix, timeout_s=10.0):
-    """The process whose command line names exe_name, in this Wine prefix."""
-    deadline = time.monotonic() + timeout_s
-    wanted = exe_name.lower()
-    while time.monotonic() < deadline:
-        for entry in os.listdir("/proc"):
-            if not entry.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % entry, "rb") as f:
-                    argv0 = f.read().split(b"\0")[0].decode("utf-8", "replace").lower()
-                if not argv0.replace("/", "\\").endswith("\\" + wanted):
+def wine_processes(prefix):
+    """(pid, lower-case file name of its program) of every process started
+    in this Wine prefix."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                if ("WINEPREFIX=" + prefix).encode() not in f.read().split(b"\0"):
                     continue
-                with open("/proc/%s/environ" % entry, "rb") as f:
-                    if ("WINEPREFIX=" + prefix).encode() not in f.read().split(b"\0"):
-                        continue
-                return int(entry)
-            except OSError:
-                continue
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                argv0 = f.read().split(b"\0")[0].decode("utf-8", "replace")
+        except OSError:
+            continue  # gone, or not ours to read
+        yield int(entry), argv0.replace("/", "\\").rsplit("\\", 1)[-1].lower()
+
+
+def find_linux_pid(exe_name, prefix, timeout_s=10.0):
+    """The process of the program exe_name in this Wine prefix."""
+    deadline = time.monotonic() + timeout_s
+    while time.monotonic() < deadline:
+        for pid, name in wine_processes(prefix):
+            if name == exe_name.lower():
+                return pid
         time.sleep(0.05)
     return None
 
@@ -106,21 +118,11 @@ def platform_pids(prefix):
     server, by name: what the program's calls also cost outside its own
     process."""
     found = {}
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open("/proc/%s/cmdline" % entry, "rb") as f:
-                argv0 = f.read().split(b"\0")[0].decode("utf-8", "replace").lower().replace("/", "\\")
-            base = argv0.rsplit("\\", 1)[-1]
-            name = "wineserver" if base.startswith("wineserver") else "explorer" if base == "explorer.exe" else None
-            if name is None:
-                continue
-            with open("/proc/%s/environ" % entry, "rb") as f:
-                if ("WINEPREFIX=" + prefix).encode() in f.read().split(b"\0"):
-                    found[name] = int(entry)
-        except OSError:
-            continue
+    for pid, name in wine_processes(prefix):
+        if name.startswith("wineserver"):
+            found["wineserver"] = pid
+        elif name == "explorer.exe":
+            found["explorer"] = pid
     xvfb = os.environ.get("SIDE_BY_SIDE_XVFB_PID", "")
     if xvfb.isdigit():
         found["Xvfb"] = int(xvfb)
