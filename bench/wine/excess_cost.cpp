@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/wine/floor_paint.h"
 #include "presentation/text.h"
 #include "presentation/widget_lines.h"
 #include "sensors/readings.h"
@@ -67,22 +68,11 @@ double extra(Without without, With with) {
 HBRUSH g_brush = nullptr;
 HFONT g_font = nullptr;
 
-// The widget's paint, with a kept brush.
+// The widget's paint with a kept brush, as the floor does it.
 LRESULT CALLBACK paintProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_PAINT) return DefWindowProcW(window, message, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    RECT client;
-    GetClientRect(window, &client);
-    FillRect(dc, &client, g_brush);
-    SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ old = SelectObject(dc, g_font);
-    for (int i = 0; i < kLines; ++i) {
-        RECT band{12, 7 + 22 * i, client.right - 8, 29 + 22 * i};
-        DrawTextW(dc, L"GPU   50\u2103", -1, &band, DT_SINGLELINE | DT_VCENTER);
-    }
-    SelectObject(dc, old);
-    EndPaint(window, &ps);
+    static const wchar_t* const kTexts[kLines] = {L"GPU   50\u2103", L"Bus0  --\u2103"};
+    paintPlainWidget(window, g_brush, g_font, RGB(235, 238, 245), kTexts, kLines);
     return 0;
 }
 

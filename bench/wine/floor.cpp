@@ -21,6 +21,8 @@
 #include <cwchar>
 #include <iterator>
 
+#include "bench/wine/floor_paint.h"
+
 namespace {
 
 constexpr wchar_t kClass[] = L"ODVFloor";
@@ -204,20 +206,9 @@ void tick() {
 }
 
 void paint(HWND window) {
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    RECT client;
-    GetClientRect(window, &client);
-    FillRect(dc, &client, g_background);
-    SetBkMode(dc, TRANSPARENT);
-    HGDIOBJ oldFont = SelectObject(dc, g_font);
-    SetTextColor(dc, kText);
-    for (int i = 0; i < g_lineCount; ++i) {
-        RECT band{12, kMargin + kLineHeight * i, client.right - 8, kMargin + kLineHeight * (i + 1)};
-        DrawTextW(dc, g_lines[i], -1, &band, DT_SINGLELINE | DT_VCENTER);
-    }
-    SelectObject(dc, oldFont);
-    EndPaint(window, &ps);
+    const wchar_t* lines[kMaxLines];
+    for (int i = 0; i < g_lineCount; ++i) lines[i] = g_lines[i];
+    paintPlainWidget(window, g_background, g_font, kText, lines, g_lineCount);
 }
 
 LRESULT CALLBACK widgetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
