@@ -88,6 +88,25 @@ def contributors(sections):
     return totals
 
 
+def origin(key):
+    """Which part of the toolchain or the program a contributor belongs to."""
+    if key.startswith("the program's") or key.startswith("libondravel") or key.endswith(".obj"):
+        return "the program's own code and data"
+    if key.startswith("resources:"):
+        return "resources (icon, manifest)"
+    if key.endswith(" imports"):
+        return "import tables and stubs of system DLLs"
+    if key.startswith("libstdc++.a"):
+        return "C++ runtime (libstdc++)"
+    if key.startswith(("libgcc.a", "libgcc_eh.a")):
+        return "GCC runtime (libgcc: unwinder, helpers)"
+    if key.startswith(("libuuid.a", "libwbemuuid.a")):
+        return "GUID tables (libuuid, libwbemuuid)"
+    if key.startswith("libpthread.a"):
+        return "POSIX threads (winpthread)"
+    return "MinGW-w64 C runtime start-up and helpers"
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("map")
@@ -104,6 +123,12 @@ def main():
         print("  %9d  %5.1f%%  %s" % (value, 100.0 * value / size, key))
     print("  %9d  %5.1f%%  headers, section alignment and linker-made tables"
           % (size - accounted, 100.0 * (size - accounted) / size))
+    groups = defaultdict(int)
+    for key, value in totals.items():
+        groups[origin(key)] += value
+    print("  by origin:")
+    for name, value in sorted(groups.items(), key=lambda kv: -kv[1]):
+        print("  %9d  %5.1f%%  %s" % (value, 100.0 * value / size, name))
     return 0
 
 
