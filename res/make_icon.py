@@ -4,13 +4,23 @@
 Writes one .ico with 32-bit images of 16, 24, 32, 48, 64, 128 and 256 pixels,
 each drawn from the same shapes with 4 x 4 supersampling, so nothing but this
 script is needed to make it.
+
+The images up to 48 pixels, the ones the system loads for windows, menus and
+the taskbar at the usual scales, are stored as uncompressed bitmaps, which
+every icon reader takes. The larger ones are stored as PNG, which Windows
+reads in icons since Vista: as bitmaps they would be 355 KB of the program's
+size (the 256-pixel one alone 270 KB), as PNG they are about 5 KB, with the
+same pixels.
 """
 import math
 import struct
 import sys
+import zlib
 
 SIZES = (16, 24, 32, 48, 64, 128, 256)
 SAMPLES = 4
+# Sizes above this are stored as PNG.
+LARGEST_BITMAP = 48
 
 SLATE = (28, 30, 38)
 GLASS = (235, 238, 245)
@@ -79,9 +89,9 @@ def draw(size):
     return rows
 
 
-def dib(size):
+def dib(rows):
     """BITMAPINFOHEADER, bottom-up BGRA pixels and an all-zero AND mask."""
-    rows = draw(size)
+    size = len(rows)
     header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, 0, 0, 0, 0, 0)
     pixels = bytearray()
     for row in reversed(rows):
@@ -92,8 +102,49 @@ def dib(size):
     return header + bytes(pixels) + mask
 
 
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def filtered(kind, line, prior):
+    """One PNG scanline under filter `kind` (0 to 4), 4 bytes per pixel."""
+    out = bytearray((kind,))
+    for i, x in enumerate(line):
+        a = line[i - 4] if i >= 4 else 0
+        b = prior[i]
+        c = prior[i - 4] if i >= 4 else 0
+        predictor = (0, a, b, (a + b) // 2, paeth(a, b, c))[kind]
+        out.append((x - predictor) & 0xFF)
+    return out
+
+
+def png(rows):
+    """An 8-bit RGBA PNG, its scanlines all under the one filter that
+    compresses best (for flat shapes like these, usually none)."""
+    size = len(rows)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+
+    lines = [bytes(v for pixel in row for v in pixel) for row in rows]
+    priors = [bytes(size * 4)] + lines[:-1]
+    idat = min((zlib.compress(b"".join(filtered(k, line, prior) for line, prior in zip(lines, priors)), 9)
+                for k in range(5)), key=len)
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", idat) + chunk(b"IEND", b"")
+
+
+def image(size):
+    rows = draw(size)
+    return png(rows) if size > LARGEST_BITMAP else dib(rows)
+
+
 def main(path):
-    images = [dib(s) for s in SIZES]
+    images = [image(s) for s in SIZES]
     out = bytearray(struct.pack("<HHH", 0, 1, len(SIZES)))
     offset = 6 + 16 * len(SIZES)
     for size, data in zip(SIZES, images):
