@@ -1,13 +1,13 @@
 #!/bin/bash
 # Installs what building and testing need on a Debian machine (as root):
-# the native toolchain and test libraries, clang with its sanitizer and
+# the native toolchain, clang-format and test libraries, clang with its sanitizer and
 # libFuzzer runtimes (and llvm-symbolizer for readable findings), MinGW-w64
 # (win32 threads), 64-bit Wine, Xvfb, Japanese-capable fonts, and valgrind and
 # strace for the benchmarks. Does nothing when everything is already there.
 set -euo pipefail
 
 PACKAGES=(
-  cmake g++ make python3
+  cmake g++ make python3 clang-format
   googletest libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev llvm-14
   g++-mingw-w64-x86-64-win32 binutils-mingw-w64-x86-64
