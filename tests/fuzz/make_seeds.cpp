@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
     seed("fuzz_temperature_descriptor", "one-sensor", temperatureDescriptor({41}));
     seed("fuzz_temperature_descriptor", "three-sensors", temperatureDescriptor({38, 45, 52}));
     seed("fuzz_nvme_health_log", "composite-313K", nvmeHealthLogAnswer(313));
+    seed("fuzz_power_mode", "standby", powerModeAnswer(0x00));
+    seed("fuzz_power_mode", "active-or-idle", powerModeAnswer(0xFF));
     seed("fuzz_device_descriptor", "nvme", deviceDescriptor(17, "Samsung SSD 980 PRO 1TB"));
     seed("fuzz_device_descriptor", "sata", deviceDescriptor(11, "CT500MX500SSD1  ", "ATA", "2039E4F5A1B2"));
     seed("fuzz_core_records", "four-cores-smt", coreRecords());

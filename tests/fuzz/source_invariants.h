@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/plain_text.h"
 #include "parser_invariants.h"
 #include "platform/sim/sim.h"
 #include "sensors/acpi_zones.h"
@@ -56,7 +57,7 @@ inline std::string acpiZones(const std::vector<sim::WmiObjectData>& delivered, c
         if (next == zones.size()) return "zone at " + text(celsius) + " left out";
         const sim::WmiValue* given = property(object, L"InstanceName");
         const auto* instance = given == nullptr ? nullptr : std::get_if<std::wstring>(given);
-        const std::wstring name = L"ACPI " + ::zoneLabel(instance == nullptr ? L"ACPI" : instance->c_str());
+        const std::wstring name = L"ACPI " + blankControls(::zoneLabel(instance == nullptr ? L"ACPI" : instance->c_str()));
         if (zones[next].temp != celsius) return "zone at " + text(zones[next].temp) + " where its object says " + text(celsius);
         if (zones[next].name != name) return "zone named otherwise than its object";
         ++next;
