@@ -304,6 +304,14 @@ def startup_cpu(program, prefix, result):
         result["startup_cpu_ms"] = cpu_ns(pid) / 1e6
 
 
+def host_times():
+    """(busy, total) clock ticks of all CPUs so far, from /proc/stat."""
+    with open("/proc/stat") as f:
+        fields = [int(v) for v in f.readline().split()[1:]]
+    idle = fields[3] + (fields[4] if len(fields) > 4 else 0)  # idle and iowait
+    return sum(fields) - idle, sum(fields)
+
+
 # ---- the table ------------------------------------------------------------------------
 
 def combined(results, key, how):
@@ -387,6 +395,7 @@ def main():
     start_only(floor, prefix)
 
     runs, starts = [], []
+    host_before = host_times()
     for program in abba(args.runs):
         runs.append(run(program, args.ticks, args.strace_ticks, prefix))
         r = runs[-1]
@@ -394,8 +403,11 @@ def main():
               flush=True)
     for program in abba(args.starts):
         starts.append(start_only(program, prefix))
+    busy, total = (after - before for after, before in zip(host_times(), host_before))
     print()
     print_table((ondravel.name, floor.name), runs, runs + starts, args.ticks, args.strace_ticks)
+    print("  the host's CPUs were %.0f%% busy meanwhile (all work on the machine, others' included)"
+          % (100.0 * busy / total if total else 0.0))
     return 0
 
 
