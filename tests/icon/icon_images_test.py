@@ -134,6 +134,20 @@ def decode(blob, size):
     return decode_png(blob, size) if blob[:4] == b"\x89PNG" else decode_bitmap(blob, size)
 
 
+def first_difference(rows, expected):
+    """Where two images first differ, as text; None when they are the same.
+    (assertEqual's own diff of two 65,536-pixel images would take minutes.)"""
+    if len(rows) != len(expected):
+        return "%d rows instead of %d" % (len(rows), len(expected))
+    for y, (row, want) in enumerate(zip(rows, expected)):
+        if len(row) != len(want):
+            return "row %d: %d pixels instead of %d" % (y, len(row), len(want))
+        for x, (got, pixel) in enumerate(zip(row, want)):
+            if got != pixel:
+                return "pixel (%d, %d) is %r, drawn %r" % (x, y, got, pixel)
+    return None
+
+
 # ---- tests ---------------------------------------------------------------------
 
 class IconImages(unittest.TestCase):
@@ -163,7 +177,7 @@ class IconImages(unittest.TestCase):
         for width, _, _, length, offset in read_directory(self.data):
             with self.subTest(size=width):
                 blob = self.data[offset:offset + length]
-                self.assertEqual(decode(blob, width), make_icon.draw(width))
+                self.assertIsNone(first_difference(decode(blob, width), make_icon.draw(width)))
 
     def test_small_images_stay_bitmaps_and_large_ones_are_png(self):
         # The sizes the system loads at the usual scales stay in the format
