@@ -103,6 +103,9 @@ std::int32_t primaryScreenWidth();
 // True when the point lies on some monitor (MonitorFromPoint with
 // MONITOR_DEFAULTTONULL).
 bool pointOnAnyMonitor(Point point);
+// True when some part of the rectangle lies on some monitor (MonitorFromRect
+// with MONITOR_DEFAULTTONULL).
+bool rectOnAnyMonitor(const Rect& rect);
 bool getCursorPos(Point& out);
 
 }  // namespace plat

@@ -168,6 +168,11 @@ bool pointOnAnyMonitor(Point point) {
     return MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
+bool rectOnAnyMonitor(const Rect& rect) {
+    const RECT r{rect.left, rect.top, rect.right, rect.bottom};
+    return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
 bool getCursorPos(Point& out) {
     POINT p{};
     if (!GetCursorPos(&p)) return false;

@@ -132,6 +132,17 @@ TEST(Windows, LogicProcsDriveCreationGeometryAndTheirOwnClassOnly) {
 
     EXPECT_TRUE(plat::pointOnAnyMonitor(plat::Point{rect.left, rect.top}));
     EXPECT_FALSE(plat::pointOnAnyMonitor(plat::Point{-100000, -100000}));
+    // A rectangle counts when any of it is on a monitor, its top-left corner
+    // or not; one that only touches a monitor's edge from outside does not.
+    const plat::Rect primary{0, 0, plat::primaryScreenWidth(), GetSystemMetrics(SM_CYSCREEN)};
+    EXPECT_TRUE(plat::rectOnAnyMonitor(rect));
+    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{-100000, -100000, primary.left + 1, primary.top + 1}));
+    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{primary.right - 1, primary.bottom - 1, 100000, 100000}));
+    EXPECT_FALSE(plat::rectOnAnyMonitor(plat::Rect{-100000, -100000, -99000, -99000}));
+    const int desktopLeft = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int desktopTop = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    EXPECT_FALSE(plat::rectOnAnyMonitor(plat::Rect{desktopLeft - 176, desktopTop, desktopLeft, desktopTop + 80}));
+    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{desktopLeft - 175, desktopTop, desktopLeft + 1, desktopTop + 80}));
     EXPECT_GT(plat::primaryScreenWidth(), 0);
 
     EXPECT_TRUE(plat::destroyWindow(window));
