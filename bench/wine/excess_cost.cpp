@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/wine/floor_paint.h"
+#include "base/format.h"
 #include "presentation/text.h"
 #include "presentation/widget_lines.h"
 #include "sensors/readings.h"
