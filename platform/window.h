@@ -108,4 +108,12 @@ bool pointOnAnyMonitor(Point point);
 bool rectOnAnyMonitor(const Rect& rect);
 bool getCursorPos(Point& out);
 
+// RegisterWindowMessageW: the number the system gives a message name, the same
+// in every process of the session; 0 on failure.
+std::uint32_t registerWindowMessage(const std::wstring& name);
+// ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr): the
+// message reaches the window also from processes of lower integrity, which
+// the system otherwise keeps from sending to an elevated program.
+bool allowMessageFromLowerIntegrity(WindowHandle window, std::uint32_t message);
+
 }  // namespace plat

@@ -180,4 +180,10 @@ bool getCursorPos(Point& out) {
     return true;
 }
 
+std::uint32_t registerWindowMessage(const std::wstring& name) { return RegisterWindowMessageW(name.c_str()); }
+
+bool allowMessageFromLowerIntegrity(WindowHandle window, std::uint32_t message) {
+    return ChangeWindowMessageFilterEx(asWindow(window), message, MSGFLT_ALLOW, nullptr) != FALSE;
+}
+
 }  // namespace plat

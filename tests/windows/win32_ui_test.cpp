@@ -209,6 +209,22 @@ TEST(Windows, MessageLoopDispatchesPostedMessagesThenReturnsTheQuitCode) {
     plat::destroyWindow(window);
 }
 
+// The shell's announcement: one number for the name in every process (the
+// system's, case-insensitive), let through the window's filter.
+TEST(Windows, ARegisteredMessageHasTheSystemsNumberAndPassesTheFilter) {
+    registerOnce(L"OndravelTestParent", &ParentProc);
+    const std::uint32_t taskbarCreated = plat::registerWindowMessage(L"TaskbarCreated");
+    EXPECT_GE(taskbarCreated, 0xC000u);
+    EXPECT_EQ(taskbarCreated, RegisterWindowMessageW(L"TaskbarCreated"));
+    EXPECT_EQ(plat::registerWindowMessage(L"taskbarcreated"), taskbarCreated);
+    EXPECT_NE(plat::registerWindowMessage(L"OndravelTestOtherMessage"), taskbarCreated);
+
+    plat::WindowHandle window = makePopup(L"OndravelTestParent", L"filter");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(plat::allowMessageFromLowerIntegrity(window, taskbarCreated));
+    plat::destroyWindow(window);
+}
+
 // Closes whatever menu is being tracked; the menu's own loop dispatches the
 // thread timer that calls it.
 VOID CALLBACK closeTrackedMenu(HWND, UINT, UINT_PTR timer, DWORD) {
