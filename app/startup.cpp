@@ -5,10 +5,9 @@
 #include "app/widget_window.h"
 #include "platform/gdi.h"
 #include "platform/process.h"
-#include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "presentation/tray_icon.h"
+#include "app/tray_entry.h"
 #include "app/tray_refresh.h"
 #include "presentation/widget_lines.h"
 #include "app/report_window.h"
@@ -19,7 +18,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cwchar>
 #include <limits>
 
 namespace {
@@ -67,21 +65,6 @@ plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {
     return widget;
 }
 
-void addTrayEntry() {
-    g_trayIcon = makeTempIcon(kNoReading);
-    g_nid = plat::TrayEntry{};
-    g_nid.window = g_widget;
-    g_nid.id = 1;
-    // Without NIF_SHOWTIP a version-4 entry shows no tooltip at all.
-    g_nid.flags = win::kNifMessage | win::kNifIcon | win::kNifTip | win::kNifShowTip;
-    g_nid.callbackMessage = win::kTrayCallbackMessage;
-    g_nid.icon = g_trayIcon.get();
-    std::wcsncpy(g_nid.tip, kWidgetTitle, std::size(g_nid.tip) - 1);
-    plat::shellNotifyIcon(win::kNimAdd, g_nid);
-    g_nid.version = win::kNotifyIconVersion4;
-    g_trayVersion4 = plat::shellNotifyIcon(win::kNimSetVersion, g_nid);
-}
-
 void shutDown(plat::NamedMutex& mutex) {
     shutdownNvml();
     releaseWmi();
@@ -124,6 +107,8 @@ int runOndravel() {
         shutDown(mutex);
         return 0;
     }
+    // Before the entry is added: a shell that comes up from here on is heard.
+    watchForShellRestart(g_widget);
     addTrayEntry();
     updateTrayAndWidget();
     plat::setTimer(g_widget, kTimerId, kTickMs);
