@@ -5,6 +5,8 @@ plat::UniqueGdiObject g_font;
 plat::TrayEntry g_nid;
 plat::UniqueIcon g_trayIcon;
 bool g_trayVersion4 = false;
+bool g_trayAdded = false;
+std::uint32_t g_taskbarCreatedMessage = 0;
 bool g_topmost = true;
 bool g_showWidget = true;
 
@@ -14,6 +16,8 @@ void resetShellState() {
     g_nid = plat::TrayEntry{};
     g_trayIcon.reset();
     g_trayVersion4 = false;
+    g_trayAdded = false;
+    g_taskbarCreatedMessage = 0;
     g_topmost = true;
     g_showWidget = true;
 }

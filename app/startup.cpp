@@ -5,10 +5,9 @@
 #include "app/widget_window.h"
 #include "platform/gdi.h"
 #include "platform/process.h"
-#include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "presentation/tray_icon.h"
+#include "app/tray_entry.h"
 #include "app/tray_refresh.h"
 #include "presentation/widget_lines.h"
 #include "app/report_window.h"
@@ -17,13 +16,25 @@
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
 
-#include <cwchar>
+#include <algorithm>
+#include <cstdint>
+#include <limits>
 
 namespace {
 
 constexpr int kAppIconId = 1;
 
 plat::Point fallbackPosition() { return plat::Point{plat::primaryScreenWidth() - 200, 40}; }
+
+// The widget as it is created at `at`. A stored place near the end of the
+// coordinate range ends at its last value instead of wrapping round.
+plat::Rect startRectAt(plat::Point at) {
+    const auto end = [](std::int32_t from, std::int32_t size) {
+        return static_cast<std::int32_t>(
+            std::min<std::int64_t>(std::int64_t{from} + size, std::numeric_limits<std::int32_t>::max()));
+    };
+    return plat::Rect{at.x, at.y, end(at.x, kWidgetWidth), end(at.y, kWidgetStartHeight)};
+}
 
 void createFontAndClasses(plat::ModuleHandle module) {
     g_font = plat::createFont(plat::FontSpec{L"Yu Gothic UI", 15, 600, win::kDefaultCharset});
@@ -54,21 +65,6 @@ plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {
     return widget;
 }
 
-void addTrayEntry() {
-    g_trayIcon = makeTempIcon(kNoReading);
-    g_nid = plat::TrayEntry{};
-    g_nid.window = g_widget;
-    g_nid.id = 1;
-    // Without NIF_SHOWTIP a version-4 entry shows no tooltip at all.
-    g_nid.flags = win::kNifMessage | win::kNifIcon | win::kNifTip | win::kNifShowTip;
-    g_nid.callbackMessage = win::kTrayCallbackMessage;
-    g_nid.icon = g_trayIcon.get();
-    std::wcsncpy(g_nid.tip, kWidgetTitle, std::size(g_nid.tip) - 1);
-    plat::shellNotifyIcon(win::kNimAdd, g_nid);
-    g_nid.version = win::kNotifyIconVersion4;
-    g_trayVersion4 = plat::shellNotifyIcon(win::kNimSetVersion, g_nid);
-}
-
 void shutDown(plat::NamedMutex& mutex) {
     shutdownNvml();
     releaseWmi();
@@ -81,8 +77,10 @@ plat::Point widgetStartPosition(std::uint32_t storedX, std::uint32_t storedY) {
     if (storedX == kNoPosition)
         return fallbackPosition();
     const plat::Point stored{static_cast<std::int32_t>(storedX), static_cast<std::int32_t>(storedY)};
-    // A monitor that was unplugged must not leave the widget unreachable.
-    return plat::pointOnAnyMonitor(stored) ? stored : fallbackPosition();
+    // A monitor that was unplugged must not leave the widget unreachable; a
+    // widget dragged partly past a screen's edge can still be grabbed where it
+    // shows, and stays where the user left it.
+    return plat::rectOnAnyMonitor(startRectAt(stored)) ? stored : fallbackPosition();
 }
 
 int runOndravel() {
@@ -109,6 +107,8 @@ int runOndravel() {
         shutDown(mutex);
         return 0;
     }
+    // Before the entry is added: a shell that comes up from here on is heard.
+    watchForShellRestart(g_widget);
     addTrayEntry();
     updateTrayAndWidget();
     plat::setTimer(g_widget, kTimerId, kTickMs);

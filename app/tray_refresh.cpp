@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/shell_state.h"
+#include "app/tray_entry.h"
 #include "platform/tray.h"
 #include "platform/window.h"
 #include "presentation/tray_content.h"
@@ -39,8 +40,8 @@ void updateTrayAndWidget() {
     plat::UniqueIcon oldIcon = std::exchange(g_trayIcon, makeTempIcon(trayTemperature()));
     g_nid.icon = g_trayIcon.get();
     copyTip(g_nid.tip, trayTooltip(lines));
-    // A failure is not retried: the next tick modifies again.
-    plat::shellNotifyIcon(win::kNimModify, g_nid);
+    // Modified, or added again when the shell has lost it.
+    publishTrayEntry();
     // Only now that the shell holds the new picture may the old one go.
     oldIcon.reset();
 

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "app/tray_entry.h"
 #include "app/tray_menu.h"
 #include "platform/gdi.h"
 #include "platform/tray.h"
@@ -42,6 +43,7 @@ void dragAndStorePosition(plat::WindowHandle window) {
 
 void onDestroy() {
     plat::shellNotifyIcon(win::kNimDelete, g_nid);
+    g_trayAdded = false;
     g_nid.icon = nullptr;
     g_trayIcon.reset();
     g_widget = nullptr;
@@ -52,6 +54,11 @@ void onDestroy() {
 
 std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                          std::intptr_t lParam) {
+    // A registered number, so it cannot be a case of the switch.
+    if (isTaskbarCreated(message)) {
+        onTaskbarCreated();
+        return 0;
+    }
     switch (message) {
     case win::kWmTimer:
         onTimerTick();

@@ -103,6 +103,17 @@ std::int32_t primaryScreenWidth();
 // True when the point lies on some monitor (MonitorFromPoint with
 // MONITOR_DEFAULTTONULL).
 bool pointOnAnyMonitor(Point point);
+// True when some part of the rectangle lies on some monitor (MonitorFromRect
+// with MONITOR_DEFAULTTONULL).
+bool rectOnAnyMonitor(const Rect& rect);
 bool getCursorPos(Point& out);
+
+// RegisterWindowMessageW: the number the system gives a message name, the same
+// in every process of the session; 0 on failure.
+std::uint32_t registerWindowMessage(const std::wstring& name);
+// ChangeWindowMessageFilterEx(window, message, MSGFLT_ALLOW, nullptr): the
+// message reaches the window also from processes of lower integrity, which
+// the system otherwise keeps from sending to an elevated program.
+bool allowMessageFromLowerIntegrity(WindowHandle window, std::uint32_t message);
 
 }  // namespace plat

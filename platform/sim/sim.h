@@ -304,6 +304,7 @@ struct TrayCall {
 };
 struct TrayState {
     bool exists = false;
+    int entries = 0;        // how many entries the shell holds, of any window and id
     plat::TrayEntry entry;  // as last added or modified
     std::vector<TrayCall> calls;
 };
@@ -312,6 +313,26 @@ void setTrayFails(bool fails);
 // Calls with this one message fail while set, as an older shell rejects
 // NIM_SETVERSION; the call is still logged.
 void setTrayRejects(std::uint32_t message, bool rejects);
+
+// ---- The shell and registered messages -----------------------------------
+// The shell runs at a lower integrity than the program, whose manifest asks
+// for administrator rights: a message it sends reaches only the windows whose
+// message filter lets that message through.
+//
+// The shell goes down (a crash, an update, a user ending it): every tray entry
+// is gone and nothing is announced.
+void dropTrayEntries();
+// The shell goes down and comes back: every tray entry is gone, then the new
+// shell posts its registered "TaskbarCreated" to every live top-level window
+// that lets it through. Tests dispatch it with pumpMessages().
+void restartShell();
+// The number registerWindowMessage gave the name (compared case-insensitively),
+// 0 when it was never registered.
+std::uint32_t registeredMessage(const std::wstring& name);
+// registerWindowMessage answers 0 while set.
+void setRegisterMessageFails(bool fails);
+// The window let the message through its filter.
+bool messageAllowed(plat::WindowHandle window, std::uint32_t message);
 
 // ---- Clipboard -----------------------------------------------------------
 void setClipboardBusy(bool busy);  // OpenClipboard fails while set

@@ -51,6 +51,7 @@ void reset() {
     resetWindows();
     resetMenus();
     resetTray();
+    resetShell();
     resetRegistry();
     resetDevices();
     resetWmi();

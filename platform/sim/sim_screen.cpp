@@ -31,6 +31,12 @@ bool pointOnAnyMonitor(Point point) {
     return false;
 }
 
+bool rectOnAnyMonitor(const Rect& rect) {
+    for (const Rect& m : g_monitors)
+        if (rect.left < m.right && rect.right > m.left && rect.top < m.bottom && rect.bottom > m.top) return true;
+    return false;
+}
+
 bool getCursorPos(Point& out) {
     out = g_cursor;
     return true;

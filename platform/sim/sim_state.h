@@ -49,6 +49,7 @@ void resetMessages();
 void resetScreen();
 void resetMenus();
 void resetTray();
+void resetShell();
 void resetClipboard();
 void resetSystemInfo();  // also resets the DXGI adapters
 void resetAdapters();
@@ -66,6 +67,13 @@ struct WindowRecord {
 WindowRecord* findWindow(plat::WindowHandle handle);
 bool isForeground(plat::WindowHandle handle);
 void postMessage(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
+// Live windows that are not child windows (owned pop-ups are top-level too),
+// in the order they were created.
+std::vector<plat::WindowHandle> topLevelWindows();
+
+// ---- tray ----
+// Every entry gone at once, as when the shell ends.
+void dropTrayEntries();
 
 // ---- GDI regions handed to windows ----
 struct RegionShape {

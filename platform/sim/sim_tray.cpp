@@ -69,6 +69,12 @@ void resetTray() {
     g_fails = false;
     g_rejected.clear();
 }
+
+void dropTrayEntries() {
+    g_entries.clear();
+    g_state.exists = false;
+    g_state.entries = 0;
+}
 }  // namespace sim::detail
 
 namespace plat {
@@ -78,6 +84,7 @@ bool shellNotifyIcon(std::uint32_t message, const TrayEntry& entry) {
     if (g_fails || g_rejected.count(message) != 0) return false;
     const bool ok = apply(message, entry);
     g_state.exists = !g_entries.empty();
+    g_state.entries = static_cast<int>(g_entries.size());
     return ok;
 }
 

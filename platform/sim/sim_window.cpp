@@ -122,6 +122,15 @@ WindowRecord* findWindow(plat::WindowHandle handle) {
     return it == g_windows.end() ? nullptr : it->second.get();
 }
 
+std::vector<plat::WindowHandle> topLevelWindows() {
+    std::vector<plat::WindowHandle> out;
+    for (plat::WindowHandle h : g_creationOrder) {
+        WindowRecord* r = findWindow(h);
+        if (r != nullptr && !r->window.destroyed && (r->window.style & win::kWsChild) == 0) out.push_back(h);
+    }
+    return out;
+}
+
 bool isForeground(plat::WindowHandle handle) {
     WindowRecord* r = liveWindow(handle);
     return r != nullptr && r->window.foreground;

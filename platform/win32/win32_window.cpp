@@ -168,11 +168,22 @@ bool pointOnAnyMonitor(Point point) {
     return MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONULL) != nullptr;
 }
 
+bool rectOnAnyMonitor(const Rect& rect) {
+    const RECT r{rect.left, rect.top, rect.right, rect.bottom};
+    return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
+}
+
 bool getCursorPos(Point& out) {
     POINT p{};
     if (!GetCursorPos(&p)) return false;
     out = Point{p.x, p.y};
     return true;
+}
+
+std::uint32_t registerWindowMessage(const std::wstring& name) { return RegisterWindowMessageW(name.c_str()); }
+
+bool allowMessageFromLowerIntegrity(WindowHandle window, std::uint32_t message) {
+    return ChangeWindowMessageFilterEx(asWindow(window), message, MSGFLT_ALLOW, nullptr) != FALSE;
 }
 
 }  // namespace plat

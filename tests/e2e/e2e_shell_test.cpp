@@ -181,6 +181,40 @@ TEST_F(ShellE2e, OneTrayRightClickOpensOneMenuAndNoneIsLeftOnceItIsDismissed) {
     EXPECT_EQ(stored(L"ShowWidget"), std::nullopt) << "dismissing the menu ran a command";
 }
 
+// A shell that restarts has dropped every entry when it posts "TaskbarCreated"
+// to the top-level windows. Played from outside: the program's entry deleted
+// as the ending shell would, then the announcement sent. It is sent, not
+// posted, so the entry must be back when the send returns: the ticks alone
+// would need one to find it gone and another to add it.
+TEST_F(ShellE2e, TheTrayEntryIsBackAsSoonAsARestartedShellAnnouncesItself) {
+    AppProcess app;
+    HWND widget = startApp(app);
+    ASSERT_NE(widget, nullptr);
+    const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+    ASSERT_NE(taskbarCreated, 0u);
+    ASSERT_TRUE(waitForTrayIconColour(kIconCool, L"tray-before-restart"));
+
+    ASSERT_TRUE(removeTrayEntry(widget));
+    const bool goneAfterDelete = !trayEntryExists(widget);
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(widget, taskbarCreated, 0, 0, SMTO_ABORTIFHUNG, kTickTimeoutMs, &answer), 0)
+        << "the program did not answer";
+    EXPECT_TRUE(trayEntryExists(widget)) << "not added again on the announcement";
+    EXPECT_TRUE(goneAfterDelete) << "the ticks had already added it again while it was being deleted";
+
+    // It shows, and the program goes on modifying it rather than adding more.
+    EXPECT_TRUE(waitForTrayIconColour(kIconCool, L"tray-after-restart"));
+    Sleep(1500);
+    EXPECT_TRUE(trayEntryExists(widget));
+
+    // A shell whose announcement never comes: the next tick finds the entry
+    // gone, and the one after adds it again.
+    ASSERT_TRUE(removeTrayEntry(widget));
+    EXPECT_TRUE(waitUntil([&] { return trayEntryExists(widget); }, kTickTimeoutMs)) << "not added again by the ticks";
+    EXPECT_TRUE(waitForTrayIconColour(kIconCool, L"tray-after-ticks"));
+    EXPECT_TRUE(app.running());
+}
+
 // The menu's order as the keyboard walks it: two reports, a separator (skipped),
 // then "常に最前面" and "ウィジェット表示".
 TEST_F(ShellE2e, ChoosingWidgetDisplayFromTheMenuHidesTheWidget) {

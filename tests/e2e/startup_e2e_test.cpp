@@ -81,6 +81,8 @@ enum class Placement {
     OnScreen,        // a stored point on the primary screen is used as it is
     LeftOfPrimary,   // a negative X on a monitor left of the primary when there is one, else off every screen
     OffEveryScreen,  // a stored point on no monitor falls back
+    PartlyPastLeft,  // the widget reaches past the desktop's left edge, the rest on screen: kept
+    PartlyPastTop,   // likewise past the top edge
 };
 
 struct PositionCase {
@@ -94,6 +96,7 @@ TEST_P(WidgetPositionE2e, AppearsWhereTheSettingsPlaceIt) {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const POINT fallback{screenWidth - 200, 40};
     const int virtualLeft = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int virtualTop = GetSystemMetrics(SM_YVIRTUALSCREEN);
 
     std::optional<POINT> stored;
     POINT expected = fallback;
@@ -115,6 +118,15 @@ TEST_P(WidgetPositionE2e, AppearsWhereTheSettingsPlaceIt) {
         case Placement::OffEveryScreen:
             stored = POINT{GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) + 3000, 5000};
             break;
+        case Placement::PartlyPastLeft:
+            // 100 of the 176 pixels off the screen, the top-left corner too.
+            stored = POINT{virtualLeft - 100, 300};
+            expected = *stored;
+            break;
+        case Placement::PartlyPastTop:
+            stored = POINT{300, virtualTop - 40};
+            expected = *stored;
+            break;
     }
     if (stored) {
         ASSERT_TRUE(writeUserDword(kSettingsKey, L"X", static_cast<std::uint32_t>(stored->x)));
@@ -134,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(Settings, WidgetPositionE2e,
                          ::testing::Values(PositionCase{"NothingStored", Placement::Nothing},
                                            PositionCase{"OnScreen", Placement::OnScreen},
                                            PositionCase{"NegativeX", Placement::LeftOfPrimary},
-                                           PositionCase{"OffEveryScreen", Placement::OffEveryScreen}),
+                                           PositionCase{"OffEveryScreen", Placement::OffEveryScreen},
+                                           PositionCase{"PartlyPastTheLeftEdge", Placement::PartlyPastLeft},
+                                           PositionCase{"PartlyPastTheTopEdge", Placement::PartlyPastTop}),
                          [](const ::testing::TestParamInfo<PositionCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -13,6 +13,14 @@ bool trayEntryExists(HWND owner, UINT id) {
     return Shell_NotifyIconW(NIM_MODIFY, &probe) != FALSE;
 }
 
+bool removeTrayEntry(HWND owner, UINT id) {
+    NOTIFYICONDATAW entry{};
+    entry.cbSize = sizeof entry;
+    entry.hWnd = owner;
+    entry.uID = id;
+    return Shell_NotifyIconW(NIM_DELETE, &entry) != FALSE;
+}
+
 std::optional<RECT> trayArea() {
     HWND tray = FindWindowW(L"__winex11_standalone_tray", nullptr);
     if (tray == nullptr) tray = FindWindowW(nullptr, L"Wine System Tray");

@@ -14,6 +14,10 @@ inline constexpr UINT kTrayId = 1;
 // shell answers it for entries of other processes as well.
 bool trayEntryExists(HWND owner, UINT id = kTrayId);
 
+// Deletes the entry (owner, id) as a shell that ends drops it. Wine's shell
+// takes about two seconds to answer.
+bool removeTrayEntry(HWND owner, UINT id = kTrayId);
+
 // Where the notification area is drawn, in screen coordinates.
 //
 // On Xvfb there is no X tray manager, so Wine's explorer cannot dock icons

@@ -218,25 +218,52 @@ TEST_F(RunTest, AfterExitANewCopyStartsNormally) {
     EXPECT_TRUE(started);
 }
 
-TEST(WidgetStartPosition, StoredPositionsOnSomeMonitorAreKeptOthersFallBack) {
+// The widget starts 176 x 80 at the stored place; the place is kept when any
+// pixel of that shows on a monitor.
+TEST(WidgetStartPosition, StoredPlacesWhereSomeOfTheWidgetShowsAreKeptOthersFallBack) {
     sim::reset();
     sim::setScreenWidth(1920);
+    // A second monitor left of the primary, 56 pixels shorter.
     sim::setMonitors({plat::Rect{-1280, 0, 0, 1024}, plat::Rect{0, 0, 1920, 1080}});
+    const auto at = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
+    constexpr plat::Point kFallback{1720, 40};
     struct Case {
+        const char* name;
         std::uint32_t x;
         std::uint32_t y;
         plat::Point expected;
     };
     const Case cases[] = {
-        {kNoPosition, kNoPosition, {1720, 40}},
-        {kNoPosition, 300, {1720, 40}},  // only X tells whether a position is stored
-        {100, 200, {100, 200}},
-        {static_cast<std::uint32_t>(-1000), 100, {-1000, 100}},  // on the left-hand monitor
-        {static_cast<std::uint32_t>(-1000), 1050, {1720, 40}},   // below the left-hand monitor
-        {5000, 100, {1720, 40}},                                 // a monitor that is gone
+        {"nothing stored", kNoPosition, kNoPosition, kFallback},
+        {"only X tells whether a place is stored", kNoPosition, 300, kFallback},
+        {"X without Y: the widget far above every screen", 100, kNoPosition, kFallback},
+
+        {"fully on the primary", 100, 200, {100, 200}},
+        {"fully on the second monitor", at(-1000), 100, {-1000, 100}},
+        {"spanning both monitors", at(-100), 300, {-100, 300}},
+
+        {"partly past the desktop's left edge", at(-1380), 300, {-1380, 300}},
+        {"one column left of the desktop's left edge", at(-1280 - 175), 300, {-1280 - 175, 300}},
+        {"partly past the top edge", 300, at(-50), {300, -50}},
+        {"one row above the top edge", 300, at(-79), {300, -79}},
+        {"partly past the right edge", 1900, 500, {1900, 500}},
+        {"one column on the right edge", 1919, 500, {1919, 500}},
+        {"partly past the bottom edge", 300, 1060, {300, 1060}},
+        {"one row on the bottom edge", 300, 1079, {300, 1079}},
+        {"past the left and top edges at once", at(-1400), at(-60), {-1400, -60}},
+        {"top-left below the second monitor, a corner on the primary", at(-100), 1050, {-100, 1050}},
+
+        {"touching the desktop's left edge from outside", at(-1280 - 176), 300, kFallback},
+        {"touching the top edge from outside", 300, at(-80), kFallback},
+        {"touching the right edge from outside", 1920, 500, kFallback},
+        {"touching the bottom edge from outside", 300, 1080, kFallback},
+        {"below the second monitor, clear of the primary", at(-1000), 1050, kFallback},
+        {"on a monitor that is gone", 5000, 100, kFallback},
+        {"at the end of the coordinate range", at(0x7FFFFFFF), at(0x7FFFFFFF), kFallback},
+        {"just after the sentinel", 0x80000001u, 100, kFallback},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<std::int32_t>(c.x) << "," << static_cast<std::int32_t>(c.y));
+        SCOPED_TRACE(c.name);
         const plat::Point p = widgetStartPosition(c.x, c.y);
         EXPECT_EQ(p.x, c.expected.x);
         EXPECT_EQ(p.y, c.expected.y);

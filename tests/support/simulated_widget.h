@@ -48,7 +48,8 @@ inline bool install(std::int32_t x, std::int32_t y) {
     g_nid.callbackMessage = win::kTrayCallbackMessage;
     g_trayIcon = makeTempIcon(kNoReading);
     g_nid.icon = g_trayIcon.get();
-    return plat::shellNotifyIcon(win::kNimAdd, g_nid);
+    g_trayAdded = plat::shellNotifyIcon(win::kNimAdd, g_nid);
+    return g_trayAdded;
 }
 
 // Destroys the window and forgets the shell state (the tray icon included).

@@ -132,6 +132,17 @@ TEST(Windows, LogicProcsDriveCreationGeometryAndTheirOwnClassOnly) {
 
     EXPECT_TRUE(plat::pointOnAnyMonitor(plat::Point{rect.left, rect.top}));
     EXPECT_FALSE(plat::pointOnAnyMonitor(plat::Point{-100000, -100000}));
+    // A rectangle counts when any of it is on a monitor, its top-left corner
+    // or not; one that only touches a monitor's edge from outside does not.
+    const plat::Rect primary{0, 0, plat::primaryScreenWidth(), GetSystemMetrics(SM_CYSCREEN)};
+    EXPECT_TRUE(plat::rectOnAnyMonitor(rect));
+    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{-100000, -100000, primary.left + 1, primary.top + 1}));
+    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{primary.right - 1, primary.bottom - 1, 100000, 100000}));
+    EXPECT_FALSE(plat::rectOnAnyMonitor(plat::Rect{-100000, -100000, -99000, -99000}));
+    const int desktopLeft = GetSystemMetrics(SM_XVIRTUALSCREEN);
+    const int desktopTop = GetSystemMetrics(SM_YVIRTUALSCREEN);
+    EXPECT_FALSE(plat::rectOnAnyMonitor(plat::Rect{desktopLeft - 176, desktopTop, desktopLeft, desktopTop + 80}));
+    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{desktopLeft - 175, desktopTop, desktopLeft + 1, desktopTop + 80}));
     EXPECT_GT(plat::primaryScreenWidth(), 0);
 
     EXPECT_TRUE(plat::destroyWindow(window));
@@ -195,6 +206,22 @@ TEST(Windows, MessageLoopDispatchesPostedMessagesThenReturnsTheQuitCode) {
     plat::postQuitMessage(42);
     EXPECT_EQ(plat::runMessageLoop(), 42);
     EXPECT_EQ(g_log.recorded, (std::vector<std::uintptr_t>{7, 8}));
+    plat::destroyWindow(window);
+}
+
+// The shell's announcement: one number for the name in every process (the
+// system's, case-insensitive), let through the window's filter.
+TEST(Windows, ARegisteredMessageHasTheSystemsNumberAndPassesTheFilter) {
+    registerOnce(L"OndravelTestParent", &ParentProc);
+    const std::uint32_t taskbarCreated = plat::registerWindowMessage(L"TaskbarCreated");
+    EXPECT_GE(taskbarCreated, 0xC000u);
+    EXPECT_EQ(taskbarCreated, RegisterWindowMessageW(L"TaskbarCreated"));
+    EXPECT_EQ(plat::registerWindowMessage(L"taskbarcreated"), taskbarCreated);
+    EXPECT_NE(plat::registerWindowMessage(L"OndravelTestOtherMessage"), taskbarCreated);
+
+    plat::WindowHandle window = makePopup(L"OndravelTestParent", L"filter");
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(plat::allowMessageFromLowerIntegrity(window, taskbarCreated));
     plat::destroyWindow(window);
 }
 
