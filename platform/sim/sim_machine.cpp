@@ -60,6 +60,7 @@ void reset() {
     resetScheduler();
     resetClipboard();
     resetSystemInfo();
+    resetFaults();
     ++g_generation;
 }
 

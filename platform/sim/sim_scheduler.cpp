@@ -9,15 +9,20 @@ bool g_fails = false;
 
 namespace plat {
 
-bool scheduledTaskExists(const std::wstring& name) { return !g_fails && g_tasks.count(name) != 0; }
+bool scheduledTaskExists(const std::wstring& name) {
+    return !g_fails && g_tasks.count(name) != 0 && !sim::detail::failsNow("ITaskFolder::GetTask", name);
+}
 
 bool registerLogonTask(const std::wstring& name, const std::wstring& command) {
-    if (g_fails) return false;
+    if (g_fails || sim::detail::failsNow("ITaskFolder::RegisterTaskDefinition", name)) return false;
     g_tasks[name] = command;
     return true;
 }
 
-bool deleteScheduledTask(const std::wstring& name) { return !g_fails && g_tasks.erase(name) != 0; }
+bool deleteScheduledTask(const std::wstring& name) {
+    if (g_fails || g_tasks.count(name) == 0 || sim::detail::failsNow("ITaskFolder::DeleteTask", name)) return false;
+    return g_tasks.erase(name) != 0;
+}
 
 }  // namespace plat
 
