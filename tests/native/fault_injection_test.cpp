@@ -29,6 +29,7 @@
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
 #include "tests/support/live_objects.h"
+#include "tests/support/program_state.h"
 #include "tests/support/simulated_desktop.h"
 #include "tests/support/simulated_report.h"
 
@@ -399,17 +400,8 @@ struct RunResult {
     std::vector<std::string> problems;
 };
 
-void forgetProgram() {
-    sim::setMessageLoopIdle(nullptr);
-    resetReportWindowState();
-    resetShellState();
-    releaseWmi();
-    resetNvmlState();
-    resetSensorState();
-}
-
 RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
-    forgetProgram();
+    program_state::forget();
     sim::reset();
     desk::install();
     const live_objects::Counts base = live_objects::onMachine();
@@ -458,7 +450,7 @@ RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
     }
     if (!startUp && !acted) problems.add("start-up never reached the message loop");
     checkEnded(base, exitCode, fault(), problems);
-    forgetProgram();
+    program_state::forget();
     result.problems = std::move(problems.list);
     return result;
 }
