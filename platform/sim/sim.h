@@ -290,6 +290,7 @@ struct TrayState {
 const TrayState& tray();
 void setTrayFails(bool fails);
 int trayEntryCount();  // of every window, not only the last one touched
+void clearTrayLog();   // forgets the calls, keeps the entries
 
 // ---- Clipboard -----------------------------------------------------------
 void setClipboardBusy(bool busy);  // OpenClipboard fails while set

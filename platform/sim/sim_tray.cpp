@@ -100,6 +100,7 @@ namespace sim {
 
 const TrayState& tray() { return g_state; }
 int trayEntryCount() { return static_cast<int>(g_entries.size()); }
+void clearTrayLog() { g_state.calls.clear(); }
 void setTrayFails(bool fails) { g_fails = fails; }
 
 }  // namespace sim
