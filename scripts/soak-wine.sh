@@ -39,19 +39,6 @@ fi
 start_wine_session "$build_dir" soak || exit 2
 echo "soak-wine: ${seconds} s in Wine prefix $WINEPREFIX on display $DISPLAY"
 
-# The Linux process of ondravel.exe in this prefix (our own prefix, so no
-# other copy can match).
-program_pid() {
-  local dir
-  for dir in /proc/[0-9]*; do
-    grep -qa 'ondravel\.exe' "$dir/cmdline" 2>/dev/null || continue
-    grep -qa 'ondravel_soak_driver' "$dir/cmdline" 2>/dev/null && continue
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    echo "${dir#/proc/}"
-    return 0
-  done
-  return 1
-}
 
 # "rss anon fds threads" of the process, in KiB and counts.
 linux_figures() {
@@ -75,7 +62,7 @@ timeout $((seconds + 180)) wine "$driver" "--ondravel=$exe" "--nvml=$nvml" "--se
     read -r kind second rest <<<"$line"
     case "$kind" in
       sample)
-        [ -n "$pid" ] || pid=$(program_pid) || pid=""
+        [ -n "$pid" ] || pid=$(wine_program_pid ondravel_soak_driver) || pid=""
         figures=$([ -n "$pid" ] && linux_figures "$pid")
         # second rss anon fds threads handles gdi user
         echo "$second ${figures:-0 0 0 0} $(echo "$rest" | sed 's/[a-z]*=//g')" >>"$series"
