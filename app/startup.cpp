@@ -114,6 +114,11 @@ int runOndravel() {
     plat::setTimer(g_widget, kTimerId, kTickMs);
 
     plat::runMessageLoop();
+    // A loop that ended on an error rather than on the quit message leaves the
+    // widget alive: its destruction takes the tray entry away, which would
+    // otherwise stay in the notification area after the process is gone.
+    if (g_widget)
+        plat::destroyWindow(g_widget);
     shutDown(mutex);
     return 0;
 }

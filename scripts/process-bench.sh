@@ -34,19 +34,7 @@ start_wine_session "$build_dir" process-bench || exit 2
 
 ticks=15
 
-# The Linux process of ondravel.exe in this prefix (our own prefix, so no
-# other copy can match).
-find_program_pid() {
-  local dir
-  for dir in /proc/[0-9]*; do
-    grep -qa 'ondravel\.exe' "$dir/cmdline" 2>/dev/null || continue
-    grep -qa 'ondravel_process_bench' "$dir/cmdline" 2>/dev/null && continue
-    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
-    echo "${dir#/proc/}"
-    return 0
-  done
-  return 1
-}
+find_program_pid() { wine_program_pid ondravel_process_bench; }
 
 # What Linux sees of the same process, once a second for the same number of
 # ticks, from one second after it appeared (start-up is over by then): Wine

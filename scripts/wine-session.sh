@@ -10,6 +10,10 @@
 #     has not been made yet, maps the program's fonts once, and runs one
 #     program in it so that the prefix's first-start work (services, the
 #     shell) is over before ours starts.
+#   wine_program_pid DRIVER_NAME
+#     the Linux process id of ondravel.exe running in $WINEPREFIX, leaving out
+#     the process whose command line names DRIVER_NAME (the program that
+#     started it and passes it the path); non-zero when there is none.
 
 prepare_wine_prefix() {
   : "${WINEPREFIX:?}"
@@ -30,6 +34,19 @@ prepare_wine_prefix() {
     wineserver -w  # the registry reaches user.reg when the server ends
   fi
   wine cmd /c exit >/dev/null 2>&1
+}
+
+wine_program_pid() {
+  local driver=$1 dir
+  for dir in /proc/[0-9]*; do
+    grep -qa 'ondravel\.exe' "$dir/cmdline" 2>/dev/null || continue
+    grep -qaF "$driver" "$dir/cmdline" 2>/dev/null && continue
+    # Our own prefix, so no copy of another session can match.
+    tr '\0' '\n' <"$dir/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" || continue
+    echo "${dir#/proc/}"
+    return 0
+  done
+  return 1
 }
 
 start_wine_session() {

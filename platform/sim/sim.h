@@ -29,7 +29,8 @@
 namespace sim {
 
 // Forgets everything: a fresh machine with an empty registry, no devices, no
-// WMI namespaces, no libraries, clock at 0, a 1920 x 1080 primary screen.
+// WMI namespaces, no libraries, clock at 0, a 1920 x 1080 primary screen, no
+// count of calls running.
 // Live-object counters are not reset: tests compare before and after.
 void reset();
 
@@ -333,6 +334,8 @@ std::uint32_t registeredMessage(const std::wstring& name);
 void setRegisterMessageFails(bool fails);
 // The window let the message through its filter.
 bool messageAllowed(plat::WindowHandle window, std::uint32_t message);
+int trayEntryCount();  // of every window, not only the last one touched
+void clearTrayLog();   // forgets the calls, keeps the entries
 
 // ---- Clipboard -----------------------------------------------------------
 void setClipboardBusy(bool busy);  // OpenClipboard fails while set
@@ -363,5 +366,33 @@ struct LiveObjects {
     friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
 };
 LiveObjects liveObjects();
+// ---- Fault injection -----------------------------------------------------
+// While a count runs, every call of the machine that can fail on Windows and
+// would succeed here counts itself under the platform's name for it; the
+// planned one fails instead, the way that call fails there (a null handle,
+// an error code, false, an empty answer). Calls with more than one way:
+//   DeviceIoControl             1 fails; 2 succeeds with half the answer's bytes
+//   IEnumWbemClassObject::Next  1 ends the enumeration early; 2 times out
+//   CreateMutexW                1 no handle; 2 access denied (reported as
+//                               another copy running, as the Win32 layer does)
+struct CountedCall {
+    std::string name;
+    std::wstring about;  // where calls of one name differ: value name, path, message, class
+    int ways = 1;
+};
+struct FaultPlan {
+    std::size_t failCall = 0;  // 1-based number of the call to fail; 0 fails none
+    int way = 1;
+};
+// Starts a count from zero under this plan.
+void startCounting(FaultPlan plan = {});
+// Ends the count: calls go on normally and are no longer recorded.
+void stopCounting();
+const std::vector<CountedCall>& countedCalls();
+// The call the plan failed; null until it was made.
+const CountedCall* failedCall();
+// For the exports of simulated libraries, which tests write: counted like the
+// machine's own calls; true when this one is to fail.
+bool callFails(const char* name);
 
 }  // namespace sim

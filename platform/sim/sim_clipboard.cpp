@@ -12,6 +12,7 @@ namespace plat {
 bool copyTextToClipboard(WindowHandle, const wchar_t* text, std::size_t count) {
     if (g_busy) return false;
     if (text == nullptr && count != 0) return false;
+    if (sim::detail::failsNow("OpenClipboard")) return false;
     g_text = count == 0 ? std::vector<wchar_t>() : std::vector<wchar_t>(text, text + count);
     return true;
 }

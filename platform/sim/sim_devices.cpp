@@ -40,6 +40,7 @@ DeviceFile DeviceFile::open(const std::wstring& path, std::uint32_t access) {
         else
             ok = true;  // no data access: attributes and queries only
     }
+    if (ok && sim::detail::failsNow("CreateFileW", path)) ok = false;
     g_openLog.push_back({path, access, ok});
     if (!ok) return DeviceFile();
     ++g_openHandles;
@@ -66,6 +67,10 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
     sim::IoctlHandler answerFor = handler->second;
     sim::IoctlAnswer answer = answerFor(input, outSize);
     if (!answer.ok) return false;
+    if (const int fault = sim::detail::injectedFault("DeviceIoControl", 2, open->path)) {
+        if (fault == 1) return false;
+        answer.out.resize(answer.out.size() / 2);  // a driver that answers short
+    }
     const std::uint32_t count =
         out == nullptr ? 0 : std::min(static_cast<std::uint32_t>(answer.out.size()), outSize);
     if (count != 0) std::memcpy(out, answer.out.data(), count);
@@ -77,6 +82,7 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
 // the same number. As with the real call, text that does not fit fails whole.
 std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
     if (bytes == nullptr || size == 0 || size > maxChars) return {};
+    if (sim::detail::failsNow("MultiByteToWideChar")) return {};
     return std::wstring(bytes, bytes + size);
 }
 

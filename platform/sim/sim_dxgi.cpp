@@ -14,7 +14,7 @@ void resetAdapters() { g_adapters = std::vector<plat::AdapterDesc>(); }
 namespace plat {
 
 bool enumerateAdapters(std::vector<AdapterDesc>& out) {
-    if (!g_adapters) return false;
+    if (!g_adapters || sim::detail::failsNow("CreateDXGIFactory1")) return false;
     out = *g_adapters;
     return true;
 }

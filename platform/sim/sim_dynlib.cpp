@@ -35,6 +35,8 @@ plat::ModuleHandle find(const std::wstring& path) {
 }
 
 plat::ModuleHandle logged(const std::wstring& path, bool fullPathOnly, plat::ModuleHandle module) {
+    if (module != nullptr && sim::detail::failsNow(fullPathOnly ? "LoadLibraryExW" : "LoadLibraryW", path))
+        module = nullptr;
     g_loadLog.push_back({path, fullPathOnly, module != nullptr});
     return module;
 }
@@ -54,17 +56,18 @@ void* procAddress(ModuleHandle module, const char* name) {
     if (module == nullptr || name == nullptr) return nullptr;
     const auto* record = reinterpret_cast<const LibraryRecord*>(module);
     auto it = record->library.exports.find(name);
-    return it == record->library.exports.end() ? nullptr : it->second;
+    if (it == record->library.exports.end() || sim::detail::failsNow("GetProcAddress")) return nullptr;
+    return it->second;
 }
 
 bool systemDirectory(std::wstring& out) {
-    if (!g_systemDirectory) return false;
+    if (!g_systemDirectory || sim::detail::failsNow("GetSystemDirectoryW")) return false;
     out = *g_systemDirectory;
     return true;
 }
 
 bool programFiles64Directory(std::wstring& out) {
-    if (!g_programFiles64) return false;
+    if (!g_programFiles64 || sim::detail::failsNow("SHGetKnownFolderPath")) return false;
     out = *g_programFiles64;
     return true;
 }

@@ -134,15 +134,22 @@ int liveDcCount() { return g_liveDcs; }
 
 namespace plat {
 
-ScreenDc getScreenDc() { return ScreenDc(openDc(DcKind::Screen, nullptr)); }
+ScreenDc getScreenDc() {
+    if (sim::detail::failsNow("GetDC")) return ScreenDc();
+    return ScreenDc(openDc(DcKind::Screen, nullptr));
+}
 void releaseScreenDc(DcHandle dc) { closeDc(dc, DcKind::Screen, "ReleaseDC"); }
 
-MemoryDc createMemoryDc(DcHandle) { return MemoryDc(openDc(DcKind::Memory, nullptr)); }
+MemoryDc createMemoryDc(DcHandle) {
+    if (sim::detail::failsNow("CreateCompatibleDC")) return MemoryDc();
+    return MemoryDc(openDc(DcKind::Memory, nullptr));
+}
 void deleteMemoryDc(DcHandle dc) { closeDc(dc, DcKind::Memory, "DeleteDC"); }
 
 void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& draw) {
     sim::detail::WindowRecord* record = sim::detail::findWindow(window);
     if (record == nullptr || record->window.destroyed) return;  // BeginPaint fails
+    if (sim::detail::failsNow("BeginPaint")) return;
     record->currentPaint.emplace();
     const DcHandle dc = openDc(DcKind::Paint, window);
     draw(dc);
@@ -154,14 +161,16 @@ void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& dr
     record->lastPaint = std::exchange(record->currentPaint, std::nullopt);
 }
 
-SelectedObject::SelectedObject(DcHandle dc, GdiObject object) : dc_(dc), previous_(selectObject(dc, object)) {}
+SelectedObject::SelectedObject(DcHandle dc, GdiObject object)
+    : dc_(dc), previous_(sim::detail::failsNow("SelectObject") ? nullptr : selectObject(dc, object)) {}
 
 SelectedObject::~SelectedObject() {
     if (previous_ != nullptr) selectObject(dc_, previous_);
 }
 
 void fillRect(DcHandle dc, const Rect& rect, GdiObject brush) {
-    if (dc == nullptr) return;
+    // FillRect fails on a null brush, as it is given when CreateSolidBrush failed.
+    if (dc == nullptr || brush == nullptr || sim::detail::failsNow("FillRect")) return;
     DcRecord& record = liveDc(dc, "FillRect");
     const GdiRecord& b = liveGdiObject(brush, "FillRect");
     if (b.kind != sim::detail::GdiKind::Brush) misuse("FillRect with an object that is not a brush");
@@ -170,15 +179,15 @@ void fillRect(DcHandle dc, const Rect& rect, GdiObject brush) {
 }
 
 void setTransparentBackground(DcHandle dc) {
-    if (dc != nullptr) liveDc(dc, "SetBkMode").transparent = true;
+    if (dc != nullptr && !sim::detail::failsNow("SetBkMode")) liveDc(dc, "SetBkMode").transparent = true;
 }
 
 void setTextColor(DcHandle dc, Color color) {
-    if (dc != nullptr) liveDc(dc, "SetTextColor").textColor = color;
+    if (dc != nullptr && !sim::detail::failsNow("SetTextColor")) liveDc(dc, "SetTextColor").textColor = color;
 }
 
 void drawText(DcHandle dc, const std::wstring& text, const Rect& rect, std::uint32_t flags) {
-    if (dc == nullptr) return;
+    if (dc == nullptr || sim::detail::failsNow("DrawTextW")) return;
     DcRecord& record = liveDc(dc, "DrawText");
     const sim::TextOp op{text.c_str(), rect, flags, record.textColor, record.transparent,
                          liveGdiObject(record.font, "DrawText").font};

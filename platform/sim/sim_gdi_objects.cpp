@@ -111,7 +111,7 @@ void deleteGdiObject(GdiObject object) {
 
 UniqueGdiObject createTopDownDib32(DcHandle, std::int32_t width, std::int32_t height, std::uint32_t** bits) {
     if (bits != nullptr) *bits = nullptr;
-    if (width <= 0 || height <= 0) return UniqueGdiObject();
+    if (width <= 0 || height <= 0 || sim::detail::failsNow("CreateDIBSection")) return UniqueGdiObject();
     auto record = recordOf(GdiKind::Bitmap);
     record->width = width;
     record->height = height;
@@ -122,7 +122,7 @@ UniqueGdiObject createTopDownDib32(DcHandle, std::int32_t width, std::int32_t he
 }
 
 UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height) {
-    if (width <= 0 || height <= 0) return UniqueGdiObject();
+    if (width <= 0 || height <= 0 || sim::detail::failsNow("CreateBitmap")) return UniqueGdiObject();
     auto record = recordOf(GdiKind::Bitmap);
     record->width = width;
     record->height = height;
@@ -132,12 +132,14 @@ UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height) 
 }
 
 UniqueGdiObject createSolidBrush(Color color) {
+    if (sim::detail::failsNow("CreateSolidBrush")) return UniqueGdiObject();
     auto record = recordOf(GdiKind::Brush);
     record->color = color;
     return UniqueGdiObject(add(std::move(record)));
 }
 
 UniqueGdiObject createFont(const FontSpec& spec) {
+    if (sim::detail::failsNow("CreateFontW")) return UniqueGdiObject();
     auto record = recordOf(GdiKind::Font);
     record->font = spec;
     return UniqueGdiObject(add(std::move(record)));
@@ -145,6 +147,7 @@ UniqueGdiObject createFont(const FontSpec& spec) {
 
 UniqueGdiObject createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
                                       std::int32_t ellipseWidth, std::int32_t ellipseHeight) {
+    if (sim::detail::failsNow("CreateRoundRectRgn")) return UniqueGdiObject();
     auto record = recordOf(GdiKind::Region);
     record->region = {{left, top, right, bottom}, ellipseWidth, ellipseHeight};
     return UniqueGdiObject(add(std::move(record)));

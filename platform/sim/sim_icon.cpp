@@ -34,6 +34,7 @@ void destroyIcon(IconHandle icon) {
 
 UniqueIcon createIcon(GdiObject mask, GdiObject color) {
     if (mask == nullptr) return UniqueIcon();  // CreateIconIndirect needs a mask
+    if (sim::detail::failsNow("CreateIconIndirect")) return UniqueIcon();
     const sim::detail::BitmapContents maskBits = sim::detail::bitmapContents(mask, "CreateIconIndirect (mask)");
     auto entry = std::make_unique<IconEntry>();
     sim::IconRecord& r = entry->record;
@@ -59,6 +60,7 @@ UniqueIcon createIcon(GdiObject mask, GdiObject color) {
 }
 
 IconHandle loadAppIcon(ModuleHandle, int resourceId) {
+    if (sim::detail::failsNow("LoadIconW")) return nullptr;
     auto [it, added] = g_appIcons.try_emplace(resourceId, nullptr);
     if (added) {
         auto entry = std::make_unique<IconEntry>();

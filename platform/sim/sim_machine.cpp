@@ -62,6 +62,7 @@ void reset() {
     resetUser();
     resetClipboard();
     resetSystemInfo();
+    resetFaults();
     ++g_generation;
 }
 

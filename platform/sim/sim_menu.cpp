@@ -38,6 +38,7 @@ void destroyMenu(MenuHandle menu) {
 }
 
 UniqueMenu createPopupMenu() {
+    if (sim::detail::failsNow("CreatePopupMenu")) return UniqueMenu();
     const auto handle = sim::detail::newHandle<MenuHandle>();
     g_menus.emplace(handle, Items());
     return UniqueMenu(handle);
@@ -45,18 +46,24 @@ UniqueMenu createPopupMenu() {
 
 bool appendMenuItem(MenuHandle menu, std::uintptr_t id, const std::wstring& text, bool checked) {
     if (menu == nullptr) return false;
+    if (sim::detail::failsNow("AppendMenuW", text)) return false;
     liveMenu(menu, "AppendMenu").push_back({id, text, checked, false});
     return true;
 }
 
 bool appendMenuSeparator(MenuHandle menu) {
     if (menu == nullptr) return false;
+    if (sim::detail::failsNow("AppendMenuW", L"separator")) return false;
     liveMenu(menu, "AppendMenu").push_back({0, std::wstring(), false, true});
     return true;
 }
 
 void trackPopupMenu(MenuHandle menu, Point at, WindowHandle owner) {
     if (menu == nullptr) return;
+    if (sim::detail::failsNow("TrackPopupMenu")) {
+        g_choice = 0;  // no menu was shown, so nothing was chosen
+        return;
+    }
     g_tracked.push_back({liveMenu(menu, "TrackPopupMenu"), at, owner, sim::detail::isForeground(owner)});
     const std::uintptr_t choice = std::exchange(g_choice, 0);
     if (choice != 0 && sim::window(owner) != nullptr && !sim::window(owner)->destroyed)

@@ -57,6 +57,7 @@ void postQuitMessage(int exitCode) {
 // GetMessage hands out the quit message only once no posted message is left.
 int runMessageLoop() {
     for (;;) {
+        if (sim::detail::failsNow("GetMessageW")) return -1;
         if (!g_queue.empty()) {
             dispatchFront();
             continue;

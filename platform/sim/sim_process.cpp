@@ -46,6 +46,10 @@ void NamedMutex::close(MutexObject* mutex) {
 }
 
 NamedMutex NamedMutex::create(const std::wstring& name, bool& alreadyExisted) {
+    if (const int fault = sim::detail::injectedFault("CreateMutexW", 2)) {
+        alreadyExisted = fault == 2;  // access denied: a copy of another user holds it
+        return NamedMutex();
+    }
     auto [it, added] = g_mutexes.try_emplace(name);
     MutexRecord& record = it->second;
     alreadyExisted = !added;
@@ -62,7 +66,9 @@ void NamedMutex::release() {
     if (MutexRecord* record = handle_.get()->record()) record->ownedByUs = false;
 }
 
-std::wstring executablePath() { return g_executablePath; }
+std::wstring executablePath() {
+    return sim::detail::failsNow("GetModuleFileNameW") ? std::wstring() : g_executablePath;
+}
 
 }  // namespace plat
 

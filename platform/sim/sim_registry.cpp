@@ -56,7 +56,8 @@ const sim::RegistryValue* findValue(plat::RegRoot root, const std::wstring& path
 namespace plat {
 
 bool readRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t& out) {
-    const std::optional<std::uint32_t> value = sim::registryDword(root, path, name);
+    std::optional<std::uint32_t> value = sim::registryDword(root, path, name);
+    if (value && sim::detail::failsNow("RegQueryValueExW", name)) value.reset();
     if (value) out = *value;
     return value.has_value();
 }
@@ -65,6 +66,7 @@ bool readRegistryString(RegRoot root, const std::wstring& path, const std::wstri
                         std::wstring& out) {
     const sim::RegistryValue* value = findValue(root, path, name);
     if (value == nullptr || value->type != sim::kRegSz || value->data.size() > maxBytes) return false;
+    if (sim::detail::failsNow("RegQueryValueExW", name)) return false;
     std::wstring units(value->data.size() / sizeof(wchar_t), L'\0');
     if (!units.empty()) std::memcpy(units.data(), value->data.data(), units.size() * sizeof(wchar_t));
     out.assign(units.begin(), std::find(units.begin(), units.end(), L'\0'));
@@ -73,7 +75,7 @@ bool readRegistryString(RegRoot root, const std::wstring& path, const std::wstri
 
 bool writeRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t value) {
     const KeyName key = keyName(root, path);
-    if (g_denied.count(key) != 0) return false;
+    if (g_denied.count(key) != 0 || sim::detail::failsNow("RegSetValueExW", name)) return false;
     makeKey(key)[folded(name)] = sim::RegistryValue{sim::kRegDword, dwordBytes(value)};
     return true;
 }
@@ -82,11 +84,13 @@ bool deleteRegistryValue(RegRoot root, const std::wstring& path, const std::wstr
     const KeyName key = keyName(root, path);
     if (g_denied.count(key) != 0) return false;
     Values* values = findKey(key);
-    return values != nullptr && values->erase(folded(name)) != 0;
+    if (values == nullptr || values->count(folded(name)) == 0 || sim::detail::failsNow("RegDeleteValueW", name))
+        return false;
+    return values->erase(folded(name)) != 0;
 }
 
 bool registryValueExists(RegRoot root, const std::wstring& path, const std::wstring& name) {
-    return findValue(root, path, name) != nullptr;
+    return findValue(root, path, name) != nullptr && !sim::detail::failsNow("RegQueryValueExW", name);
 }
 
 }  // namespace plat

@@ -11,17 +11,22 @@ bool g_fails = false;
 
 namespace plat {
 
-bool scheduledTaskExists(const std::wstring& name) { return !g_fails && g_tasks.count(name) != 0; }
+bool scheduledTaskExists(const std::wstring& name) {
+    return !g_fails && g_tasks.count(name) != 0 && !sim::detail::failsNow("ITaskFolder::GetTask", name);
+}
 
 bool registerLogonTask(const std::wstring& name, const std::wstring& command) {
     // The trigger names the token's user; without one there is no task.
     const std::wstring user = currentUserSid();
-    if (g_fails || user.empty()) return false;
+    if (g_fails || user.empty() || sim::detail::failsNow("ITaskFolder::RegisterTaskDefinition", name)) return false;
     g_tasks[name] = sim::ScheduledTask{command, user, {user}};
     return true;
 }
 
-bool deleteScheduledTask(const std::wstring& name) { return !g_fails && g_tasks.erase(name) != 0; }
+bool deleteScheduledTask(const std::wstring& name) {
+    if (g_fails || g_tasks.count(name) == 0 || sim::detail::failsNow("ITaskFolder::DeleteTask", name)) return false;
+    return g_tasks.erase(name) != 0;
+}
 
 bool findLogonTask(const std::wstring& name, LogonTaskUsers& out) {
     out = LogonTaskUsers{};

@@ -23,7 +23,7 @@ void resetScreen() {
 
 namespace plat {
 
-std::int32_t primaryScreenWidth() { return g_screenWidth; }
+std::int32_t primaryScreenWidth() { return sim::detail::failsNow("GetSystemMetrics") ? 0 : g_screenWidth; }
 
 bool pointOnAnyMonitor(Point point) {
     for (const Rect& m : g_monitors)
@@ -38,6 +38,7 @@ bool rectOnAnyMonitor(const Rect& rect) {
 }
 
 bool getCursorPos(Point& out) {
+    if (sim::detail::failsNow("GetCursorPos")) return false;
     out = g_cursor;
     return true;
 }

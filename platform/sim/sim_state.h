@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/sim/sim.h"
@@ -53,6 +54,15 @@ void resetShell();
 void resetClipboard();
 void resetSystemInfo();  // also resets the DXGI adapters
 void resetAdapters();
+void resetFaults();
+
+// ---- fault injection ----
+// Every call of the machine that can fail on Windows passes here, most of
+// them once it is clear that they would succeed: counted while a count runs,
+// and failed when it is the planned call. 0: the call goes on; else the way (1 .. ways) it fails.
+// `about` tells calls of one name apart in the count (a value name, a path).
+int injectedFault(const char* call, int ways = 1, std::wstring_view about = {});
+inline bool failsNow(const char* call, std::wstring_view about = {}) { return injectedFault(call, 1, about) != 0; }
 
 // ---- windows ----
 struct WindowRecord {

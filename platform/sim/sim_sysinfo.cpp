@@ -20,11 +20,13 @@ namespace plat {
 bool computerName(std::wstring& out) {
     // GetComputerNameW with 256 characters: a longer name does not fit.
     if (!g_computerName || g_computerName->size() >= 256) return false;
+    if (sim::detail::failsNow("GetComputerNameW")) return false;
     out = *g_computerName;
     return true;
 }
 
 std::uint32_t logicalProcessorCount() {
+    if (sim::detail::failsNow("GetActiveProcessorCount")) return 0;
     std::uint32_t all = 0;
     for (const std::uint32_t group : g_processorGroups) all += group;
     return all;
@@ -32,12 +34,13 @@ std::uint32_t logicalProcessorCount() {
 
 bool processorCoreRecords(std::vector<std::uint8_t>& out) {
     if (!g_coreRecords || g_coreRecords->empty()) return false;
+    if (sim::detail::failsNow("GetLogicalProcessorInformationEx")) return false;
     out = *g_coreRecords;
     return true;
 }
 
 bool totalPhysicalMemory(std::uint64_t& out) {
-    if (!g_memory) return false;
+    if (!g_memory || sim::detail::failsNow("GlobalMemoryStatusEx")) return false;
     out = *g_memory;
     return true;
 }

@@ -24,7 +24,23 @@ void applyFields(plat::TrayEntry& to, const plat::TrayEntry& from) {
     }
 }
 
+const wchar_t* messageName(std::uint32_t message) {
+    switch (message) {
+        case win::kNimAdd:
+            return L"NIM_ADD";
+        case win::kNimModify:
+            return L"NIM_MODIFY";
+        case win::kNimDelete:
+            return L"NIM_DELETE";
+        case win::kNimSetVersion:
+            return L"NIM_SETVERSION";
+        default:
+            return L"";
+    }
+}
+
 bool apply(std::uint32_t message, const plat::TrayEntry& entry) {
+    if (sim::detail::failsNow("Shell_NotifyIconW", messageName(message))) return false;
     auto it = std::find_if(g_entries.begin(), g_entries.end(), [&](const plat::TrayEntry& e) {
         return e.window == entry.window && e.id == entry.id;
     });
@@ -93,6 +109,8 @@ bool shellNotifyIcon(std::uint32_t message, const TrayEntry& entry) {
 namespace sim {
 
 const TrayState& tray() { return g_state; }
+int trayEntryCount() { return static_cast<int>(g_entries.size()); }
+void clearTrayLog() { g_state.calls.clear(); }
 void setTrayFails(bool fails) { g_fails = fails; }
 void setTrayRejects(std::uint32_t message, bool rejects) {
     if (rejects)

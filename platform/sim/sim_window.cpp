@@ -159,6 +159,7 @@ ModuleHandle currentModule() {
 bool registerWindowClass(const WindowClass& windowClass) {
     if (windowClass.name.empty() || windowClass.proc == nullptr) return false;
     if (findClass(windowClass.name) != nullptr || isSystemClass(windowClass.name)) return false;
+    if (sim::detail::failsNow("RegisterClassW", windowClass.name)) return false;
     g_classes.push_back({windowClass});
     return true;
 }
@@ -168,6 +169,7 @@ WindowHandle createWindow(const WindowSpec& spec) {
     if (windowClass == nullptr && !isSystemClass(spec.className)) return nullptr;
     if (spec.parent != nullptr && liveWindow(spec.parent) == nullptr) return nullptr;
     if ((spec.style & win::kWsChild) != 0 && spec.parent == nullptr) return nullptr;
+    if (sim::detail::failsNow("CreateWindowExW", spec.className)) return nullptr;
 
     auto record = std::make_unique<WindowRecord>();
     sim::Window& w = record->window;
@@ -218,7 +220,7 @@ void setWindowVisible(WindowHandle window, bool visible) {
 
 bool setWindowTopmost(WindowHandle window, bool topmost) {
     WindowRecord* r = liveWindow(window);
-    if (r == nullptr) return false;
+    if (r == nullptr || sim::detail::failsNow("SetWindowPos", L"topmost")) return false;
     r->window.topmost = topmost;
     r->window.exStyle = topmost ? r->window.exStyle | win::kWsExTopmost : r->window.exStyle & ~win::kWsExTopmost;
     return true;
@@ -226,7 +228,7 @@ bool setWindowTopmost(WindowHandle window, bool topmost) {
 
 bool resizeWindow(WindowHandle window, std::int32_t width, std::int32_t height) {
     WindowRecord* r = liveWindow(window);
-    if (r == nullptr) return false;
+    if (r == nullptr || sim::detail::failsNow("SetWindowPos", L"size")) return false;
     sim::Window& w = r->window;
     ++w.resizeCalls;
     width = std::max(width, 0);
@@ -239,14 +241,14 @@ bool resizeWindow(WindowHandle window, std::int32_t width, std::int32_t height) 
 
 bool getWindowRect(WindowHandle window, Rect& out) {
     WindowRecord* r = liveWindow(window);
-    if (r == nullptr) return false;
+    if (r == nullptr || sim::detail::failsNow("GetWindowRect")) return false;
     out = r->window.rect;
     return true;
 }
 
 bool getClientRect(WindowHandle window, Rect& out) {
     WindowRecord* r = liveWindow(window);
-    if (r == nullptr) return false;
+    if (r == nullptr || sim::detail::failsNow("GetClientRect")) return false;
     const sim::Window& w = r->window;
     std::int32_t width = w.rect.width();
     std::int32_t height = w.rect.height();
@@ -268,7 +270,7 @@ void invalidateWindow(WindowHandle window, bool) {
 
 void setWindowRegion(WindowHandle window, UniqueGdiObject region, bool) {
     WindowRecord* r = liveWindow(window);
-    if (r == nullptr) return;  // SetWindowRgn failed: the caller's owner deletes the region
+    if (r == nullptr || sim::detail::failsNow("SetWindowRgn")) return;  // the caller's owner deletes the region
     if (r->region != nullptr) sim::detail::freeWindowRegion(r->region);
     r->region = nullptr;
     r->window.hasRegion = false;
@@ -282,16 +284,17 @@ void setWindowRegion(WindowHandle window, UniqueGdiObject region, bool) {
 }
 
 void setWindowText(WindowHandle window, const std::wstring& text) {
-    if (WindowRecord* r = liveWindow(window)) r->window.title = text;
+    WindowRecord* r = liveWindow(window);
+    if (r != nullptr && !sim::detail::failsNow("SetWindowTextW")) r->window.title = text;
 }
 
 std::wstring getWindowText(WindowHandle window) {
     WindowRecord* r = liveWindow(window);
-    return r != nullptr ? r->window.title : std::wstring();
+    return r != nullptr && !sim::detail::failsNow("GetWindowTextW") ? r->window.title : std::wstring();
 }
 
 void setForegroundWindow(WindowHandle window) {
-    if (liveWindow(window) == nullptr) return;
+    if (liveWindow(window) == nullptr || sim::detail::failsNow("SetForegroundWindow")) return;
     for (auto& [handle, record] : g_windows) record->window.foreground = handle == window;
 }
 
@@ -327,7 +330,7 @@ std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uin
 
 bool setTimer(WindowHandle window, std::uintptr_t id, std::uint32_t periodMs) {
     WindowRecord* r = liveWindow(window);
-    if (r == nullptr) return false;
+    if (r == nullptr || sim::detail::failsNow("SetTimer")) return false;
     auto& timers = r->window.timers;
     auto it = std::find_if(timers.begin(), timers.end(), [&](const sim::Timer& t) { return t.id == id; });
     if (it != timers.end())

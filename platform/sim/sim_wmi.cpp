@@ -18,6 +18,8 @@ constexpr long hresult(std::uint32_t code) { return static_cast<std::int32_t>(co
 
 const long kWbemEInvalidQuery = hresult(0x80041017u);
 const long kEFail = hresult(0x80004005u);
+const long kEOutOfMemory = hresult(0x8007000Eu);
+const long kWbemEFailed = hresult(0x80041001u);
 
 long g_comInitResult = win::kSOk;
 bool g_comSecurity = false;
@@ -58,7 +60,8 @@ namespace {
 const sim::WmiValue* property(const IWbemClassObject* object, const wchar_t* name) {
     if (object == nullptr || name == nullptr) return nullptr;
     auto it = object->data.find(name);
-    return it == object->data.end() ? nullptr : &it->second;
+    if (it == object->data.end() || sim::detail::failsNow("IWbemClassObject::Get", name)) return nullptr;
+    return &it->second;
 }
 
 bool isBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -99,7 +102,7 @@ bool int32FromDouble(double value, std::int32_t& out) {
 
 namespace plat {
 
-long comInitialize() { return g_comInitResult; }
+long comInitialize() { return sim::detail::failsNow("CoInitializeEx") ? kEOutOfMemory : g_comInitResult; }
 void comInitializeSecurity() { g_comSecurity = true; }
 
 // ---- WmiObject ----
@@ -156,6 +159,8 @@ WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out) const
     if (e == nullptr) return WmiNext::End;
     g_nextTimeouts.push_back(timeoutMs);
     if (e->index >= e->objects.size()) return WmiNext::End;
+    if (const int fault = sim::detail::injectedFault("IEnumWbemClassObject::Next", 2))
+        return fault == 2 ? WmiNext::TimedOut : WmiNext::End;
     if (static_cast<std::size_t>(e->timeOutAt) == e->index && e->timeOutAt >= 0) {
         // The object is late, not lost: a later call would still get it.
         e->timeOutAt = -1;
@@ -180,6 +185,7 @@ long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& o
     if (query == ns->second.queries.end()) return kWbemEInvalidQuery;
     const sim::WmiQueryAnswer& answer = query->second;
     if (failed(answer.hr)) return answer.hr;
+    if (sim::detail::failsNow("IWbemServices::ExecQuery", wql)) return kWbemEFailed;
     if (answer.nullEnumerator) return answer.hr;
     out.enumerator_.reset(new IEnumWbemClassObject{{}, answer.objects, 0, answer.timeOutAt});
     return answer.hr;
@@ -190,7 +196,7 @@ void WmiLocator::release(IWbemLocator* locator) { delete locator; }
 
 WmiLocator WmiLocator::create() {
     WmiLocator locator;
-    if (!g_locatorFails) locator.locator_.reset(new IWbemLocator);
+    if (!g_locatorFails && !sim::detail::failsNow("CoCreateInstance")) locator.locator_.reset(new IWbemLocator);
     return locator;
 }
 
@@ -200,6 +206,7 @@ WmiService WmiLocator::connect(const std::wstring& ns) const {
     g_connectLog.push_back(ns);
     auto it = g_namespaces.find(ns);
     if (it == g_namespaces.end() || it->second.connectFails) return service;
+    if (sim::detail::failsNow("IWbemLocator::ConnectServer", ns)) return service;
     service.service_.reset(new IWbemServices{{}, ns, sim::detail::machineGeneration()});
     return service;
 }

@@ -1,0 +1,23 @@
+// The program's state forgotten, as before start-up: for tests that run the
+// whole program more than once in one process.
+#pragma once
+
+#include "app/report_window.h"
+#include "app/shell_state.h"
+#include "platform/sim/sim.h"
+#include "sensors/nvml_gpu.h"
+#include "sensors/readings.h"
+#include "sensors/wmi_access.h"
+
+namespace program_state {
+
+inline void forget() {
+    sim::setMessageLoopIdle(nullptr);
+    resetReportWindowState();
+    resetShellState();
+    releaseWmi();
+    resetNvmlState();
+    resetSensorState();
+}
+
+}  // namespace program_state

@@ -1,0 +1,268 @@
+// A desktop PC on the simulated machine with every source the program reads:
+// a GPU behind a management library, two ACPI zones, an NVMe drive (health
+// log only), a SATA drive (SMART, awake), a USB drive known only to the
+// storage counters, a RAID volume that tells no temperature at all (so every
+// drive pass looks at the storage counters), the machine facts of the
+// specification report, and the user's stored settings. Every source answers one value, so a test can tell
+// a reading from a wrong one: what the program shows must be that value or
+// nothing.
+//
+// The library's exports count themselves with the machine's calls, so a
+// test that fails the k-th call fails them too.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/devices.h"
+#include "platform/sim/sim.h"
+#include "sensors/drive_temps.h"
+#include "sensors/nvml_gpu.h"
+#include "sensors/storage_counters.h"
+#include "tests/native/sensors_source_fixtures.h"
+
+namespace simulated_desktop {
+
+// ---- What the sources say ----------------------------------------------------
+inline constexpr unsigned int kGpuCelsius = 50;
+inline constexpr char kGpuName[] = "Simulated GPU";
+
+struct Zone {
+    const wchar_t* instanceName;
+    std::int32_t tenthsKelvin;
+    const wchar_t* shownAs;  // the name the program gives it
+};
+inline const Zone kZones[] = {
+    {L"ACPI\\ThermalZone\\TZ00_0", 3132, L"ACPI TZ00_0"},  // 40.05
+    {L"ACPI\\ThermalZone\\TZ01_0", 3232, L"ACPI TZ01_0"},  // 50.05
+};
+// A zone whose name could not be read keeps the default, twice.
+inline constexpr wchar_t kUnnamedZone[] = L"ACPI ACPI";
+
+inline constexpr std::int32_t kNvmeDrive = 0;
+inline constexpr std::int32_t kSataDrive = 1;
+inline constexpr std::int32_t kUsbDrive = 2;
+inline constexpr std::int32_t kRaidDrive = 3;
+inline constexpr std::uint16_t kNvmeKelvin = 318;  // 44.85
+inline constexpr std::uint8_t kSataCelsius = 38;
+// The storage counters know the NVMe and the USB drive.
+inline constexpr std::int32_t kNvmeCounterCelsius = 45;
+inline constexpr std::int32_t kUsbCounterCelsius = 31;
+
+// Stored settings, each unlike its default.
+inline constexpr std::uint32_t kStoredTopMost = 0;
+inline constexpr std::uint32_t kStoredShowWidget = 1;
+inline constexpr std::int32_t kStoredX = 300;
+inline constexpr std::int32_t kStoredY = 200;
+
+// Every temperature a drive may show: its direct reading or its counter.
+inline std::set<double> driveTemperatures(std::int32_t index) {
+    switch (index) {
+        case kNvmeDrive:
+            return {kNvmeKelvin - 273.15, kNvmeCounterCelsius};
+        case kSataDrive:
+            return {kSataCelsius};
+        case kUsbDrive:
+            return {kUsbCounterCelsius};
+        default:
+            return {};
+    }
+}
+
+inline const wchar_t* const kZonesQuery =
+    L"SELECT InstanceName, CurrentTemperature FROM MSAcpi_ThermalZoneTemperature";
+inline const wchar_t* const kDisksQuery = L"SELECT DeviceId, ObjectId FROM MSFT_PhysicalDisk";
+inline const wchar_t* const kRootWmi = L"ROOT\\WMI";
+inline const wchar_t* const kStorageNamespace = L"ROOT\\Microsoft\\Windows\\Storage";
+
+// ---- The GPU's management library -----------------------------------------------
+// What the library's GPU does; tests may change it between ticks.
+struct GpuBehaviour {
+    unsigned int celsius = kGpuCelsius;
+    int failEveryNthRead = 0;  // 0: never
+    int reads = 0;
+    int shutdowns = 0;
+};
+inline GpuBehaviour g_gpuBehaviour;
+inline int g_gpuDevice = 0;
+inline constexpr NvmlReturn kNvmlErrorUnknown = 999;
+
+inline NvmlReturn gpuInit() { return sim::callFails("nvmlInit_v2") ? kNvmlErrorUnknown : 0; }
+inline NvmlReturn gpuShutdown() {
+    ++g_gpuBehaviour.shutdowns;
+    return sim::callFails("nvmlShutdown") ? kNvmlErrorUnknown : 0;
+}
+inline NvmlReturn gpuCount(unsigned int* count) {
+    if (sim::callFails("nvmlDeviceGetCount_v2")) return kNvmlErrorUnknown;
+    *count = 1;
+    return 0;
+}
+inline NvmlReturn gpuHandle(unsigned int index, NvmlDevice* device) {
+    if (sim::callFails("nvmlDeviceGetHandleByIndex_v2") || index != 0) return kNvmlErrorUnknown;
+    *device = &g_gpuDevice;
+    return 0;
+}
+inline NvmlReturn gpuTemperature(NvmlDevice device, int sensor, unsigned int* celsius) {
+    if (sim::callFails("nvmlDeviceGetTemperature") || device != &g_gpuDevice || sensor != 0) return kNvmlErrorUnknown;
+    GpuBehaviour& gpu = g_gpuBehaviour;
+    ++gpu.reads;
+    if (gpu.failEveryNthRead != 0 && gpu.reads % gpu.failEveryNthRead == 0) return kNvmlErrorUnknown;
+    *celsius = gpu.celsius;
+    return 0;
+}
+inline NvmlReturn gpuName(NvmlDevice device, char* name, unsigned int length) {
+    if (sim::callFails("nvmlDeviceGetName") || device != &g_gpuDevice || length < sizeof kGpuName)
+        return kNvmlErrorUnknown;
+    std::memcpy(name, kGpuName, sizeof kGpuName);
+    return 0;
+}
+
+inline void installGpu() {
+    g_gpuBehaviour = GpuBehaviour();
+    sim::Library nvml;
+    nvml.exports = {
+        {"nvmlInit_v2", reinterpret_cast<void*>(&gpuInit)},
+        {"nvmlShutdown", reinterpret_cast<void*>(&gpuShutdown)},
+        {"nvmlDeviceGetCount_v2", reinterpret_cast<void*>(&gpuCount)},
+        {"nvmlDeviceGetHandleByIndex_v2", reinterpret_cast<void*>(&gpuHandle)},
+        {"nvmlDeviceGetTemperature", reinterpret_cast<void*>(&gpuTemperature)},
+        {"nvmlDeviceGetName", reinterpret_cast<void*>(&gpuName)},
+    };
+    sim::addLibrary(L"C:\\Windows\\system32\\nvml.dll", nvml);
+}
+
+// ---- ACPI zones and the storage counters -------------------------------------------
+inline sim::WmiObjectData zoneObject(const wchar_t* instanceName, std::int32_t tenthsKelvin) {
+    return {{L"InstanceName", std::wstring(instanceName)}, {L"CurrentTemperature", tenthsKelvin}};
+}
+
+inline sim::WmiQueryAnswer zonesAnswer() {
+    sim::WmiQueryAnswer answer;
+    for (const Zone& zone : kZones) answer.objects.push_back(zoneObject(zone.instanceName, zone.tenthsKelvin));
+    return answer;
+}
+
+inline std::wstring diskObjectId(std::int32_t index) { return L"{disk-" + std::to_wstring(index) + L"}"; }
+
+// One disk of MSFT_PhysicalDisk and its reliability counter.
+inline void setStorageCounter(std::int32_t index, sim::WmiValue temperature) {
+    sim::WmiQueryAnswer counter;
+    counter.objects = {{{L"Temperature", std::move(temperature)}}};
+    sim::setWmiQuery(kStorageNamespace, reliabilityCounterQuery(diskObjectId(index)), counter);
+}
+
+inline sim::WmiQueryAnswer disksAnswer(const std::vector<std::int32_t>& indexes) {
+    sim::WmiQueryAnswer disks;
+    for (const std::int32_t index : indexes)
+        disks.objects.push_back({{L"DeviceId", std::to_wstring(index)}, {L"ObjectId", diskObjectId(index)}});
+    return disks;
+}
+
+inline void installWmi() {
+    sim::addWmiNamespace(kRootWmi, {});
+    sim::addWmiNamespace(kStorageNamespace, {});
+    sim::setWmiQuery(kRootWmi, kZonesQuery, zonesAnswer());
+    sim::setWmiQuery(kStorageNamespace, kDisksQuery, disksAnswer({kNvmeDrive, kUsbDrive}));
+    setStorageCounter(kNvmeDrive, kNvmeCounterCelsius);
+    setStorageCounter(kUsbDrive, kUsbCounterCelsius);
+}
+
+// ---- Drives -------------------------------------------------------------------
+inline constexpr std::uint32_t kBusSata = 11;
+inline constexpr std::uint32_t kBusUsb = 7;
+inline constexpr std::uint32_t kBusRaid = 8;
+inline constexpr std::uint8_t kAwake = 0xFF;  // CHECK POWER MODE: active or idle
+
+inline std::vector<std::uint8_t> smartAnswerAt(std::uint8_t celsius) {
+    return fixtures::smartAnswer(fixtures::smartBlock({{194, celsius, 20, 55}, {190, celsius}}));
+}
+
+// The device description names the model, as drivers answer it; the other
+// property queries answer as before.
+inline void describeAs(std::int32_t index, std::uint32_t busType, const std::string& model) {
+    sim::Device& device = *sim::device(physicalDrivePath(index));
+    const sim::IoctlHandler others = device.ioctls[win::kIoctlStorageQueryProperty];
+    device.ioctls[win::kIoctlStorageQueryProperty] = [=](const std::vector<std::uint8_t>& in, std::uint32_t outSize) {
+        if (in.size() >= 4 && fixtures::read32(in, 0) == 0)
+            return sim::IoctlAnswer{true, fixtures::deviceDescriptor(busType, model)};
+        return others(in, outSize);
+    };
+}
+
+inline void installDrives() {
+    fixtures::SimDrive nvme;
+    nvme.busType = kBusTypeNvme;
+    nvme.healthLog = fixtures::nvmeHealthLogAnswer(kNvmeKelvin);
+    nvme.install(kNvmeDrive);
+
+    fixtures::SimDrive sata;
+    sata.busType = kBusSata;
+    sata.smart = smartAnswerAt(kSataCelsius);
+    sata.powerMode = fixtures::powerModeAnswer(kAwake);
+    sata.install(kSataDrive);
+
+    fixtures::SimDrive usb;  // no direct temperature at all
+    usb.busType = kBusUsb;
+    usb.install(kUsbDrive);
+
+    fixtures::SimDrive raid;  // no temperature anywhere
+    raid.busType = kBusRaid;
+    raid.install(kRaidDrive);
+
+    describeAs(kNvmeDrive, kBusTypeNvme, "Simulated NVMe SSD");
+    describeAs(kSataDrive, kBusSata, "Simulated SATA HDD");
+    describeAs(kUsbDrive, kBusUsb, "Simulated USB disk");
+    describeAs(kRaidDrive, kBusRaid, "Simulated RAID volume");
+    for (const std::int32_t index : {kNvmeDrive, kSataDrive, kUsbDrive, kRaidDrive}) {
+        std::vector<std::uint8_t> length(8, 0);
+        fixtures::put32(length, 0, 0xD1C0A000u);  // 500107862016 bytes: 500.1 GB
+        fixtures::put32(length, 4, 0x74u);
+        sim::answerIoctl(physicalDrivePath(index), win::kIoctlDiskGetLengthInfo, length);
+    }
+}
+
+// ---- The machine facts of the specification report, and the settings ---------------
+inline void installMachineFacts() {
+    using plat::RegRoot;
+    const wchar_t* const version = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+    sim::setRegistryString(RegRoot::LocalMachine, version, L"ProductName", L"Windows 10 Pro");
+    sim::setRegistryString(RegRoot::LocalMachine, version, L"DisplayVersion", L"22H2");
+    sim::setRegistryString(RegRoot::LocalMachine, version, L"CurrentBuild", L"19045");
+    sim::setRegistryString(RegRoot::LocalMachine, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
+                           L"ProcessorNameString", L"Simulated CPU @ 3.60GHz");
+    const wchar_t* const bios = L"HARDWARE\\DESCRIPTION\\System\\BIOS";
+    sim::setRegistryString(RegRoot::LocalMachine, bios, L"SystemManufacturer", L"Maker");
+    sim::setRegistryString(RegRoot::LocalMachine, bios, L"SystemProductName", L"Desk 1");
+    sim::setRegistryString(RegRoot::LocalMachine, bios, L"BaseBoardManufacturer", L"Board Maker");
+    sim::setRegistryString(RegRoot::LocalMachine, bios, L"BaseBoardProduct", L"B1");
+    sim::setRegistryString(RegRoot::LocalMachine, bios, L"BIOSVersion", L"1.02");
+    sim::setRegistryString(RegRoot::LocalMachine, bios, L"BIOSReleaseDate", L"01/02/2025");
+    // Four core records of 48 bytes: relationship 0, size 48.
+    std::vector<std::uint8_t> cores(4 * 48, 0);
+    for (std::size_t at = 0; at < cores.size(); at += 48) fixtures::put32(cores, at + 4, 48);
+    sim::setProcessorCoreRecords(cores);
+    sim::setAdapters(std::vector<plat::AdapterDesc>{{L"Simulated GPU", 0x10DE, 8ull << 30}});
+}
+
+inline void storeSettings() {
+    using plat::RegRoot;
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, kStoredTopMost);
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, kStoredShowWidget);
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingX, static_cast<std::uint32_t>(kStoredX));
+    sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingY, static_cast<std::uint32_t>(kStoredY));
+}
+
+// The whole desktop, on a machine just reset.
+inline void install() {
+    installGpu();
+    installWmi();
+    installDrives();
+    installMachineFacts();
+    storeSettings();
+}
+
+}  // namespace simulated_desktop

@@ -1,0 +1,203 @@
+// Drives the real ondravel.exe for a long run: the stand-in GPU library
+// (installed into the system directory for the run) changes its temperature
+// every second, the report window is opened (both reports in turn) and closed
+// again every 30 seconds, and every 10 seconds a line with the program's
+// handle count is printed, for scripts/soak-wine.sh to add what Linux sees of
+// the same process and to judge the series.
+//
+//   ondravel_soak_driver.exe --ondravel=PATH --nvml=PATH [--seconds=N]
+//
+// Output lines (plain ASCII, flushed at once):
+//   sample <second> handles=<n> gdi=<n|n/a> user=<n|n/a>
+//   report <second> <temperature|specification> <opened|did not open>
+//   exit <code> | fail <why>
+// Exit code 0 when the run went through and the program ended with code 0.
+//
+// The handle count comes from the system's process list
+// (NtQuerySystemInformation), which Wine's server fills for every process;
+// GetProcessHandleCount and GetGuiResources answer 0 there for another
+// process, so the GDI and USER object counts print as n/a under Wine.
+#include <windows.h>
+#include <shellapi.h>
+#include <winternl.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/app_process.h"
+#include "tests/e2e/e2e_config.h"
+#include "tests/e2e/test_registry.h"
+#include "tests/e2e/wait_until.h"
+
+namespace {
+
+constexpr int kDefaultSeconds = 300;
+constexpr int kSampleEverySeconds = 10;
+constexpr int kReportEverySeconds = 30;
+constexpr int kReportOpenAt = 15;   // second within each period
+constexpr int kReportCloseAt = 20;  // closed before the next sample
+constexpr UINT_PTR kTempReportCommand = 101;
+constexpr UINT_PTR kSpecReportCommand = 102;
+constexpr wchar_t kReportClass[] = L"ODVReport";
+constexpr DWORD kWindowTimeoutMs = 10000;
+
+void line(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int fail(const char* why) {
+    line("fail %s", why);
+    return 2;
+}
+
+std::optional<int> secondsFromCommandLine() {
+    int argc = 0;
+    const auto freeArgs = [](wchar_t** args) { LocalFree(args); };
+    const std::unique_ptr<wchar_t*, decltype(freeArgs)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), freeArgs);
+    if (!argv) return std::nullopt;
+    const std::wstring prefix = L"--seconds=";
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv.get()[i];
+        if (arg.rfind(prefix, 0) == 0) return _wtoi(arg.c_str() + prefix.size());
+    }
+    return kDefaultSeconds;
+}
+
+// The library in the system directory for the run, removed again afterwards.
+class InstalledLibrary {
+public:
+    explicit InstalledLibrary(const std::wstring& source) {
+        if (GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES) return;  // not ours to replace
+        installed_ = CopyFileW(source.c_str(), target_.c_str(), TRUE) != FALSE;
+    }
+    ~InstalledLibrary() {
+        if (installed_)
+            e2e::waitUntil([&] { return DeleteFileW(target_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; },
+                           3000);
+    }
+    InstalledLibrary(const InstalledLibrary&) = delete;
+    InstalledLibrary& operator=(const InstalledLibrary&) = delete;
+    bool installed() const { return installed_; }
+
+private:
+    std::wstring target_ = e2e::systemNvmlPath();
+    bool installed_ = false;
+};
+
+// The handle count of one process from the system's process list.
+std::optional<ULONG> handleCount(DWORD processId) {
+    std::vector<unsigned char> buffer(1 << 20);
+    ULONG needed = 0;
+    NTSTATUS status = 0;
+    while ((status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
+                                              static_cast<ULONG>(buffer.size()), &needed)) ==
+           static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
+        buffer.resize(needed > buffer.size() ? needed + 65536 : buffer.size() * 2);
+    }
+    if (status < 0) return std::nullopt;
+    std::size_t at = 0;
+    for (;;) {
+        if (at + sizeof(SYSTEM_PROCESS_INFORMATION) > buffer.size()) return std::nullopt;
+        SYSTEM_PROCESS_INFORMATION entry;
+        std::memcpy(&entry, buffer.data() + at, sizeof entry);
+        if (reinterpret_cast<ULONG_PTR>(entry.UniqueProcessId) == processId) return entry.HandleCount;
+        if (entry.NextEntryOffset == 0) return std::nullopt;
+        at += entry.NextEntryOffset;
+    }
+}
+
+std::string guiObjects(HANDLE process, DWORD kind) {
+    const DWORD count = GetGuiResources(process, kind);
+    return count == 0 ? std::string("n/a") : std::to_string(count);
+}
+
+struct ReportSearch {
+    DWORD processId = 0;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK findReport(HWND window, LPARAM param) {
+    auto& search = *reinterpret_cast<ReportSearch*>(param);
+    wchar_t className[64] = {};
+    GetClassNameW(window, className, static_cast<int>(std::size(className)));
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (std::wstring(className) != kReportClass || owner != search.processId) return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+HWND reportWindow(DWORD processId) {
+    ReportSearch search{processId, nullptr};
+    EnumWindows(findReport, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
+int main() {
+    const std::optional<int> seconds = secondsFromCommandLine();
+    if (!seconds || *seconds < kSampleEverySeconds) return fail("usage: --ondravel=PATH --nvml=PATH [--seconds>=10]");
+
+    e2e::deleteUserKey(e2e::kTestKey);
+    unsigned int gpuCelsius = 50;
+    e2e::writeUserDword(e2e::kTestKey, e2e::kGpuTempValue, gpuCelsius);
+    const InstalledLibrary library(e2e::paths().nvmlDll);
+    if (!library.installed()) return fail("cannot install the stand-in GPU library");
+
+    e2e::AppProcess program;
+    if (!program.start().empty()) return fail("cannot start the program");
+    const HWND widget = program.waitForWidget();
+    if (widget == nullptr) return fail("no widget window");
+    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, program.id());
+
+    const ULONGLONG startMs = GetTickCount64();
+    for (int second = 1; second <= *seconds; ++second) {
+        const ULONGLONG due = startMs + static_cast<ULONGLONG>(second) * 1000;
+        const ULONGLONG now = GetTickCount64();
+        if (due > now) Sleep(static_cast<DWORD>(due - now));
+        if (!program.running()) return fail("the program ended by itself");
+
+        gpuCelsius = 40 + static_cast<unsigned int>(second % 45);
+        e2e::writeUserDword(e2e::kTestKey, e2e::kGpuTempValue, gpuCelsius);
+
+        const int inPeriod = second % kReportEverySeconds;
+        if (inPeriod == kReportOpenAt) {
+            const bool temperatures = (second / kReportEverySeconds) % 2 == 0;
+            PostMessageW(widget, WM_COMMAND, temperatures ? kTempReportCommand : kSpecReportCommand, 0);
+            const bool opened =
+                e2e::waitUntil([&] { return reportWindow(program.id()) != nullptr; }, kWindowTimeoutMs);
+            line("report %d %s %s", second, temperatures ? "temperature" : "specification",
+                 opened ? "opened" : "did not open");
+        }
+        if (inPeriod == kReportCloseAt) {
+            if (const HWND report = reportWindow(program.id())) {
+                PostMessageW(report, WM_CLOSE, 0, 0);
+                e2e::waitUntil([&] { return reportWindow(program.id()) == nullptr; }, kWindowTimeoutMs);
+            }
+        }
+        if (second % kSampleEverySeconds == 0) {
+            const std::optional<ULONG> handles = handleCount(program.id());
+            line("sample %d handles=%s gdi=%s user=%s", second,
+                 handles ? std::to_string(*handles).c_str() : "n/a", guiObjects(process, GR_GDIOBJECTS).c_str(),
+                 guiObjects(process, GR_USEROBJECTS).c_str());
+        }
+    }
+    if (process != nullptr) CloseHandle(process);
+
+    DWORD exitCode = 0;
+    if (!program.postExitCommand(widget) || !program.waitForExit(e2e::kExitTimeoutMs, exitCode))
+        return fail("the program did not end on the exit command");
+    line("exit %lu", static_cast<unsigned long>(exitCode));
+    return exitCode == 0 ? 0 : 1;
+}
