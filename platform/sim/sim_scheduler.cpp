@@ -30,7 +30,7 @@ bool deleteScheduledTask(const std::wstring& name) {
 
 bool findLogonTask(const std::wstring& name, LogonTaskUsers& out) {
     out = LogonTaskUsers{};
-    if (g_fails) return false;
+    if (g_fails || sim::detail::failsNow("ITaskFolder::GetTask", name)) return false;
     const auto it = g_tasks.find(name);
     if (it == g_tasks.end()) return false;
     out.principal = it->second.principal;

@@ -40,13 +40,13 @@ void resetShell() {
 namespace plat {
 
 std::uint32_t registerWindowMessage(const std::wstring& name) {
-    if (g_registerFails || name.empty()) return 0;
+    if (g_registerFails || name.empty() || sim::detail::failsNow("RegisterWindowMessageW", name)) return 0;
     return numberFor(name);
 }
 
 bool allowMessageFromLowerIntegrity(WindowHandle window, std::uint32_t message) {
     const sim::Window* target = sim::window(window);
-    if (target == nullptr || target->destroyed) return false;
+    if (target == nullptr || target->destroyed || sim::detail::failsNow("ChangeWindowMessageFilterEx")) return false;
     g_allowed.insert({window, message});
     return true;
 }

@@ -12,7 +12,10 @@ void resetUser() { g_userSid = std::wstring(kFirstUserSid); }
 }  // namespace sim::detail
 
 namespace plat {
-std::wstring currentUserSid() { return g_userSid.value_or(std::wstring()); }
+std::wstring currentUserSid() {
+    if (sim::detail::failsNow("GetTokenInformation")) return {};
+    return g_userSid.value_or(std::wstring());
+}
 }  // namespace plat
 
 namespace sim {
