@@ -25,8 +25,7 @@ constexpr std::int32_t kButtonWidth = 90;
 constexpr std::int32_t kButtonHeight = 28;
 
 plat::WindowHandle createChild(plat::WindowHandle parent, const wchar_t* className, const wchar_t* text,
-                               std::uint32_t style, std::uint32_t exStyle, plat::Rect place,
-                               std::uintptr_t id) {
+                               std::uint32_t style, std::uint32_t exStyle, plat::Rect place, std::uintptr_t id) {
     plat::WindowSpec spec;
     spec.exStyle = exStyle;
     spec.className = className;
@@ -52,16 +51,14 @@ void createControls(plat::WindowHandle dialog) {
     g_edit = createChild(dialog, L"EDIT", L"",
                          win::kWsChild | win::kWsVisible | win::kWsVScroll | win::kEsMultiline | win::kEsReadOnly,
                          win::kWsExClientEdge, plat::Rect{10, 10, 510, 350}, 0);
-    if (g_edit)
-        plat::sendMessage(g_edit, win::kWmSetFont, reinterpret_cast<std::uintptr_t>(g_font.get()), 1);
+    if (g_edit) plat::sendMessage(g_edit, win::kWmSetFont, reinterpret_cast<std::uintptr_t>(g_font.get()), 1);
     createButton(dialog, L"更新", 10, kRefreshId);
     createButton(dialog, L"コピー", 110, kCopyId);
     createButton(dialog, L"閉じる", 420, kCloseId);
 }
 
 void copyReportText(plat::WindowHandle dialog) {
-    if (!g_edit)
-        return;
+    if (!g_edit) return;
     const std::wstring text = plat::getWindowText(g_edit);
     // The text and its terminating zero; a busy clipboard is left alone.
     plat::copyTextToClipboard(dialog, text.c_str(), text.size() + 1);
@@ -90,13 +87,11 @@ void openDialog(int mode, const std::wstring& title) {
     // WM_CREATE builds the controls and the first text before this returns,
     // so the window never shows up empty.
     g_dialog = plat::createWindow(spec);
-    if (g_dialog)
-        plat::setWindowVisible(g_dialog, true);
+    if (g_dialog) plat::setWindowVisible(g_dialog, true);
 }
 
 void fillDialog() {
-    if (!g_edit)
-        return;
+    if (!g_edit) return;
     refreshSensors(true);
     const std::wstring text = g_dialogMode == kReportTemperature ? buildTempReport() : buildSpecReport();
     plat::setWindowText(g_edit, text);
@@ -105,40 +100,29 @@ void fillDialog() {
 std::intptr_t DialogProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                          std::intptr_t lParam) {
     switch (message) {
-        case win::kWmCreate:
-            createControls(window);
-            fillDialog();
-            return 0;
-        case win::kWmClose:
-            plat::destroyWindow(window);
-            return 0;
-        case win::kWmDestroy:
-            g_dialog = nullptr;
-            g_edit = nullptr;
-            return 0;
-        case win::kWmCommand:
-            switch (wParam & 0xFFFF) {
-                case kRefreshId:
-                    fillDialog();
-                    break;
-                case kCopyId:
-                    copyReportText(window);
-                    break;
-                case kCloseId:
-                    plat::destroyWindow(window);
-                    break;
-                default:
-                    break;
-            }
-            return 0;
-        default:
-            return plat::defWindowProc(window, message, wParam, lParam);
+    case win::kWmCreate:
+        createControls(window);
+        fillDialog();
+        return 0;
+    case win::kWmClose: plat::destroyWindow(window); return 0;
+    case win::kWmDestroy:
+        g_dialog = nullptr;
+        g_edit = nullptr;
+        return 0;
+    case win::kWmCommand:
+        switch (wParam & 0xFFFF) {
+        case kRefreshId: fillDialog(); break;
+        case kCopyId: copyReportText(window); break;
+        case kCloseId: plat::destroyWindow(window); break;
+        default: break;
+        }
+        return 0;
+    default: return plat::defWindowProc(window, message, wParam, lParam);
     }
 }
 
 void resetReportWindowState() {
-    if (g_dialog)
-        plat::destroyWindow(g_dialog);
+    if (g_dialog) plat::destroyWindow(g_dialog);
     g_dialog = nullptr;
     g_edit = nullptr;
     g_dialogMode = 0;

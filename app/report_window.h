@@ -17,8 +17,7 @@ void openDialog(int mode, const std::wstring& title);
 // refresh; does nothing while no window is open.
 void fillDialog();
 
-std::intptr_t DialogProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                         std::intptr_t lParam);
+std::intptr_t DialogProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
 // Back to no window and mode 0: the window, if any, is destroyed. For tests.
 void resetReportWindowState();

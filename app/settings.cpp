@@ -22,8 +22,7 @@ namespace {
 // the user's logon alone: the task folder is shared by everyone on the PC.
 bool taskIsForUser(const std::wstring& name, const std::wstring& sid) {
     plat::LogonTaskUsers users;
-    if (sid.empty() || !plat::findLogonTask(name, users))
-        return false;
+    if (sid.empty() || !plat::findLogonTask(name, users)) return false;
     return users.principal == sid && !users.logonTriggers.empty() &&
            std::all_of(users.logonTriggers.begin(), users.logonTriggers.end(),
                        [&](const std::wstring& user) { return user == sid; });
@@ -63,15 +62,12 @@ void toggleStartup() {
     const Registration r = currentRegistration();
     if (r.any()) {
         // Another user's task is never touched, whatever its name.
-        if (r.userTask)
-            plat::deleteScheduledTask(startupTaskName(r.sid));
-        if (r.olderTask)
-            plat::deleteScheduledTask(kStartupName);
+        if (r.userTask) plat::deleteScheduledTask(startupTaskName(r.sid));
+        if (r.olderTask) plat::deleteScheduledTask(kStartupName);
         plat::deleteRegistryValue(plat::RegRoot::CurrentUser, kRunKey, kStartupName);
         return;
     }
     const std::wstring path = plat::executablePath();
-    if (path.empty() || r.sid.empty())
-        return;
+    if (path.empty() || r.sid.empty()) return;
     plat::registerLogonTask(startupTaskName(r.sid), L"\"" + path + L"\"");
 }

@@ -41,8 +41,7 @@ void createFontAndClasses(plat::ModuleHandle module) {
 
     const plat::IconHandle appIcon = plat::loadAppIcon(module, kAppIconId);
     plat::registerWindowClass(plat::WindowClass{kWidgetClass, win::kCsDblClks, WidgetProc, module, appIcon, 0});
-    plat::registerWindowClass(
-        plat::WindowClass{kReportClass, 0, DialogProc, module, appIcon, win::kColorBtnFace + 1});
+    plat::registerWindowClass(plat::WindowClass{kReportClass, 0, DialogProc, module, appIcon, win::kColorBtnFace + 1});
 }
 
 plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {
@@ -57,8 +56,7 @@ plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {
     spec.height = kWidgetStartHeight;
     spec.instance = module;
     const plat::WindowHandle widget = plat::createWindow(spec);
-    if (!widget)
-        return nullptr;
+    if (!widget) return nullptr;
     // Rounded top corners: the region reaches far below the tallest widget.
     plat::setWindowRegion(widget, plat::createRoundRectRegion(0, 0, 177, 200, 14, 14), true);
     plat::setWindowVisible(widget, g_showWidget);
@@ -74,8 +72,7 @@ void shutDown(plat::NamedMutex& mutex) {
 }  // namespace
 
 plat::Point widgetStartPosition(std::uint32_t storedX, std::uint32_t storedY) {
-    if (storedX == kNoPosition)
-        return fallbackPosition();
+    if (storedX == kNoPosition) return fallbackPosition();
     const plat::Point stored{static_cast<std::int32_t>(storedX), static_cast<std::int32_t>(storedY)};
     // A monitor that was unplugged must not leave the widget unreachable; a
     // widget dragged partly past a screen's edge can still be grabbed where it
@@ -86,8 +83,7 @@ plat::Point widgetStartPosition(std::uint32_t storedX, std::uint32_t storedY) {
 int runOndravel() {
     bool alreadyRunning = false;
     plat::NamedMutex mutex = plat::NamedMutex::create(kInstanceMutexName, alreadyRunning);
-    if (alreadyRunning)
-        return 0;
+    if (alreadyRunning) return 0;
 
     connectWmi();
     loadNvml();
@@ -96,8 +92,8 @@ int runOndravel() {
 
     g_topmost = loadSetting(kSettingTopMost, 1) != 0;
     g_showWidget = loadSetting(kSettingShowWidget, 1) != 0;
-    const plat::Point position = widgetStartPosition(loadSetting(kSettingX, kNoPosition),
-                                                     loadSetting(kSettingY, kNoPosition));
+    const plat::Point position =
+        widgetStartPosition(loadSetting(kSettingX, kNoPosition), loadSetting(kSettingY, kNoPosition));
 
     const plat::ModuleHandle module = plat::currentModule();
     createFontAndClasses(module);
@@ -117,8 +113,7 @@ int runOndravel() {
     // A loop that ended on an error rather than on the quit message leaves the
     // widget alive: its destruction takes the tray entry away, which would
     // otherwise stay in the notification area after the process is gone.
-    if (g_widget)
-        plat::destroyWindow(g_widget);
+    if (g_widget) plat::destroyWindow(g_widget);
     shutDown(mutex);
     return 0;
 }

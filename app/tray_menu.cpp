@@ -21,8 +21,7 @@ void toggleTopmost() {
 
 void showMenu(plat::WindowHandle owner) {
     const plat::UniqueMenu menu = plat::createPopupMenu();
-    if (!menu.get())
-        return;
+    if (!menu.get()) return;
     plat::appendMenuItem(menu.get(), kCommandTempReport, L"温度の詳細\u2026");
     plat::appendMenuItem(menu.get(), kCommandSpecReport, L"スペック詳細\u2026");
     plat::appendMenuSeparator(menu.get());
@@ -49,27 +48,15 @@ void setWidgetShown(bool shown) {
 
 void runMenuCommand(std::uintptr_t wParam) {
     switch (wParam & 0xFFFF) {
-    case kCommandTempReport:
-        openDialog(kReportTemperature, kTempReportTitle);
-        break;
-    case kCommandSpecReport:
-        openDialog(kReportHardware, kSpecReportTitle);
-        break;
-    case kCommandTopMost:
-        toggleTopmost();
-        break;
-    case kCommandShowWidget:
-        setWidgetShown(!g_showWidget);
-        break;
-    case kCommandStartup:
-        toggleStartup();
-        break;
+    case kCommandTempReport: openDialog(kReportTemperature, kTempReportTitle); break;
+    case kCommandSpecReport: openDialog(kReportHardware, kSpecReportTitle); break;
+    case kCommandTopMost: toggleTopmost(); break;
+    case kCommandShowWidget: setWidgetShown(!g_showWidget); break;
+    case kCommandStartup: toggleStartup(); break;
     case kCommandExit:
-        if (g_widget)
-            plat::destroyWindow(g_widget);
+        if (g_widget) plat::destroyWindow(g_widget);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -82,13 +69,9 @@ void onTrayCallback(std::intptr_t lParam) {
         // second would open the menu again while or just after the first is
         // shown. The menu key sends WM_CONTEXTMENU alone; an entry left at
         // the old version gets only the button release.
-        if (event == (g_trayVersion4 ? win::kWmContextMenu : win::kWmRButtonUp))
-            showMenu(g_widget);
+        if (event == (g_trayVersion4 ? win::kWmContextMenu : win::kWmRButtonUp)) showMenu(g_widget);
         break;
-    case win::kWmLButtonDblClk:
-        setWidgetShown(!g_showWidget);
-        break;
-    default:
-        break;
+    case win::kWmLButtonDblClk: setWidgetShown(!g_showWidget); break;
+    default: break;
     }
 }

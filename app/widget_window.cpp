@@ -35,8 +35,7 @@ namespace {
 void dragAndStorePosition(plat::WindowHandle window) {
     plat::sendMessage(window, win::kWmNcLButtonDown, win::kHtCaption, 0);
     plat::Rect rect;
-    if (!plat::getWindowRect(window, rect))
-        return;
+    if (!plat::getWindowRect(window, rect)) return;
     saveSetting(kSettingX, static_cast<std::uint32_t>(rect.left));
     saveSetting(kSettingY, static_cast<std::uint32_t>(rect.top));
 }
@@ -60,35 +59,18 @@ std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::
         return 0;
     }
     switch (message) {
-    case win::kWmTimer:
-        onTimerTick();
-        return 0;
-    case win::kWmPaint:
-        paintWidget(window);
-        return 0;
-    case win::kWmCommand:
-        runMenuCommand(wParam);
-        return 0;
-    case win::kTrayCallbackMessage:
-        onTrayCallback(lParam);
-        return 0;
+    case win::kWmTimer: onTimerTick(); return 0;
+    case win::kWmPaint: paintWidget(window); return 0;
+    case win::kWmCommand: runMenuCommand(wParam); return 0;
+    case win::kTrayCallbackMessage: onTrayCallback(lParam); return 0;
     case win::kWmClose:
         // Closing only hides: the widget owns the tray entry and the timer.
         setWidgetShown(false);
         return 0;
-    case win::kWmLButtonDown:
-        dragAndStorePosition(window);
-        return 0;
-    case win::kWmLButtonDblClk:
-        openDialog(kReportTemperature, kTempReportTitle);
-        return 0;
-    case win::kWmRButtonUp:
-        showMenu(window);
-        return 0;
-    case win::kWmDestroy:
-        onDestroy();
-        return 0;
-    default:
-        return plat::defWindowProc(window, message, wParam, lParam);
+    case win::kWmLButtonDown: dragAndStorePosition(window); return 0;
+    case win::kWmLButtonDblClk: openDialog(kReportTemperature, kTempReportTitle); return 0;
+    case win::kWmRButtonUp: showMenu(window); return 0;
+    case win::kWmDestroy: onDestroy(); return 0;
+    default: return plat::defWindowProc(window, message, wParam, lParam);
     }
 }

@@ -11,8 +11,7 @@ inline constexpr wchar_t kWidgetTitle[] = L"Ondravel";
 inline constexpr std::uintptr_t kTimerId = 1;
 inline constexpr std::uint32_t kTickMs = 1000;
 
-std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                         std::intptr_t lParam);
+std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
 // Answers WM_PAINT: the widget's face on the window's client area.
 void paintWidget(plat::WindowHandle window);

@@ -6,8 +6,8 @@ bool isDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
 bool isFlag(wchar_t c) { return c == L'-' || c == L'+' || c == L' ' || c == L'#' || c == L'0' || c == L'\''; }
 // C99 length modifiers plus the Microsoft ones (I, I32, I64, w).
 bool isLengthModifier(wchar_t c) {
-    return c == L'h' || c == L'l' || c == L'L' || c == L'q' || c == L'j' || c == L'z' || c == L't' ||
-           c == L'I' || c == L'w';
+    return c == L'h' || c == L'l' || c == L'L' || c == L'q' || c == L'j' || c == L'z' || c == L't' || c == L'I' ||
+           c == L'w';
 }
 
 // Position of the first character after a run of digits starting at `i`.

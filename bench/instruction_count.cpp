@@ -33,16 +33,10 @@ constexpr Named kWorks[] = {
 
 std::size_t once(Work work) {
     switch (work) {
-    case Work::TickWithDrives:
-        runTick(true);
-        return 0;
-    case Work::Tick:
-        runTick(false);
-        return 0;
-    case Work::TemperatureReport:
-        return buildTempReport().size();
-    case Work::HardwareReport:
-        return buildSpecReport().size();
+    case Work::TickWithDrives: runTick(true); return 0;
+    case Work::Tick: runTick(false); return 0;
+    case Work::TemperatureReport: return buildTempReport().size();
+    case Work::HardwareReport: return buildSpecReport().size();
     }
     return 0;
 }

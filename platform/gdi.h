@@ -69,9 +69,8 @@ UniqueGdiObject createSolidBrush(Color color);
 // italic, underlined or struck out, charset, precisions, quality and pitch 0).
 UniqueGdiObject createFont(const FontSpec& spec);
 // CreateRoundRectRgn.
-UniqueGdiObject createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right,
-                                      std::int32_t bottom, std::int32_t ellipseWidth,
-                                      std::int32_t ellipseHeight);
+UniqueGdiObject createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                      std::int32_t ellipseWidth, std::int32_t ellipseHeight);
 
 void fillRect(DcHandle dc, const Rect& rect, GdiObject brush);
 // SetBkMode(TRANSPARENT).

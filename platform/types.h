@@ -16,12 +16,12 @@ struct GdiObjectTag;
 struct ModuleTag;
 struct MenuTag;
 
-using WindowHandle = WindowTag*;    // HWND
-using IconHandle = IconTag*;        // HICON
-using DcHandle = DcTag*;            // HDC
-using GdiObject = GdiObjectTag*;    // HGDIOBJ: brush, font, bitmap, region
-using ModuleHandle = ModuleTag*;    // HMODULE / HINSTANCE
-using MenuHandle = MenuTag*;        // HMENU
+using WindowHandle = WindowTag*;  // HWND
+using IconHandle = IconTag*;      // HICON
+using DcHandle = DcTag*;          // HDC
+using GdiObject = GdiObjectTag*;  // HGDIOBJ: brush, font, bitmap, region
+using ModuleHandle = ModuleTag*;  // HMODULE / HINSTANCE
+using MenuHandle = MenuTag*;      // HMENU
 
 // 0x00BBGGRR, red in the lowest byte, as GDI's COLORREF.
 using Color = std::uint32_t;

@@ -107,7 +107,6 @@ private:
     UniqueHandle<IWbemLocator*, &WmiLocator::release> locator_;
 };
 
-
 }  // namespace plat
 
 // The numbers these calls take, under names of our own; the values are the

@@ -33,8 +33,7 @@ plat::UniqueIcon makeTempIcon(double t) {
             plat::SelectedObject fontSelection(memory.get(), font.get());
             plat::setTransparentBackground(memory.get());
             plat::setTextColor(memory.get(), kColorIconDigits);
-            plat::drawText(memory.get(), tempStr(t), kIconRect,
-                           win::kDtSingleLine | win::kDtVCenter | win::kDtCenter);
+            plat::drawText(memory.get(), tempStr(t), kIconRect, win::kDtSingleLine | win::kDtVCenter | win::kDtCenter);
         }
     }
     plat::UniqueGdiObject mask = plat::createMonochromeBitmap(kIconSize, kIconSize);

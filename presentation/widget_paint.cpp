@@ -25,8 +25,7 @@ void paintWidgetFace(plat::DcHandle dc, const plat::Rect& client, plat::GdiObjec
     plat::setTransparentBackground(dc);
 
     std::optional<plat::SelectedObject> fontSelection;
-    if (font)
-        fontSelection.emplace(dc, font);
+    if (font) fontSelection.emplace(dc, font);
     const std::vector<Line> lines = widgetLines();
     for (std::size_t i = 0; i < lines.size(); ++i) {
         plat::setTextColor(dc, lines[i].color);

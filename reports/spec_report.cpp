@@ -34,12 +34,10 @@ int countCoreRecords(const std::vector<std::uint8_t>& records) {
     std::size_t position = 0;
     while (position < records.size()) {
         const std::size_t left = records.size() - position;
-        if (left < kHeaderBytes)
-            break;
+        if (left < kHeaderBytes) break;
         std::uint32_t size = 0;
         std::memcpy(&size, records.data() + position + 4, sizeof size);
-        if (size < kHeaderBytes || size > left)
-            break;
+        if (size < kHeaderBytes || size > left) break;
         ++count;
         position += size;
     }
@@ -48,8 +46,7 @@ int countCoreRecords(const std::vector<std::uint8_t>& records) {
 
 int physicalCoreCount() {
     std::vector<std::uint8_t> records;
-    if (!plat::processorCoreRecords(records))
-        return 0;
+    if (!plat::processorCoreRecords(records)) return 0;
     return countCoreRecords(records);
 }
 
@@ -64,11 +61,9 @@ std::wstring machineValue(const wchar_t* path, const wchar_t* name) {
 
 void appendAdapters(std::wstring& text) {
     std::vector<plat::AdapterDesc> adapters;
-    if (!plat::enumerateAdapters(adapters))
-        return;
+    if (!plat::enumerateAdapters(adapters)) return;
     for (const plat::AdapterDesc& adapter : adapters) {
-        if (adapter.vendorId == kSoftwareAdapterVendor)
-            continue;
+        if (adapter.vendorId == kSoftwareAdapterVendor) continue;
         text += fmt(L"GPU : %s (VRAM %.1f GB)\r\n", blankControls(adapter.description).c_str(),
                     gib(adapter.dedicatedVideoMemory));
     }
@@ -78,8 +73,7 @@ void appendAdapters(std::wstring& text) {
 
 std::wstring regReadStr(plat::RegRoot root, const std::wstring& path, const std::wstring& name) {
     std::wstring text;
-    if (!plat::readRegistryString(root, path, name, kRegTextUnits * sizeof(wchar_t), text))
-        return {};
+    if (!plat::readRegistryString(root, path, name, kRegTextUnits * sizeof(wchar_t), text)) return {};
     return text;
 }
 
@@ -87,8 +81,7 @@ std::wstring buildSpecReport() {
     std::wstring text = L"PCスペック詳細\r\n\r\n";
 
     std::wstring computer;
-    if (plat::computerName(computer))
-        text += fmt(L"コンピューター名 : %s\r\n", computer.c_str());
+    if (plat::computerName(computer)) text += fmt(L"コンピューター名 : %s\r\n", computer.c_str());
 
     const std::wstring product = machineValue(kCurrentVersionKey, L"ProductName");
     const std::wstring displayVersion = machineValue(kCurrentVersionKey, L"DisplayVersion");
@@ -100,8 +93,7 @@ std::wstring buildSpecReport() {
     text += fmt(L"CPU : %s\r\n      物理 %d コア / 論理 %d スレッド\r\n", cpu.c_str(), physicalCoreCount(), threads);
 
     std::uint64_t memory = 0;
-    if (plat::totalPhysicalMemory(memory))
-        text += fmt(L"メモリ : %.1f GB\r\n", gib(memory));
+    if (plat::totalPhysicalMemory(memory)) text += fmt(L"メモリ : %.1f GB\r\n", gib(memory));
 
     const std::wstring systemMaker = machineValue(kBiosKey, L"SystemManufacturer");
     const std::wstring systemModel = machineValue(kBiosKey, L"SystemProductName");
@@ -112,16 +104,14 @@ std::wstring buildSpecReport() {
     if (!systemMaker.empty() || !systemModel.empty())
         text += fmt(L"機種 : %s %s\r\n", systemMaker.c_str(), systemModel.c_str());
     // A board maker without a model says nothing about the board.
-    if (!boardModel.empty())
-        text += fmt(L"マザーボード : %s %s\r\n", boardMaker.c_str(), boardModel.c_str());
-    if (!biosVersion.empty())
-        text += fmt(L"BIOS : %s (%s)\r\n", biosVersion.c_str(), biosDate.c_str());
+    if (!boardModel.empty()) text += fmt(L"マザーボード : %s %s\r\n", boardMaker.c_str(), boardModel.c_str());
+    if (!biosVersion.empty()) text += fmt(L"BIOS : %s (%s)\r\n", biosVersion.c_str(), biosDate.c_str());
 
     appendAdapters(text);
 
     text += L"\r\n[ストレージ]\r\n";
     for (const DriveInfo& drive : g_drives)
-        text += fmt(L"  Drive%d : %s (%s, %.0f GB)\r\n", drive.index, drive.model.c_str(), drive.bus.c_str(),
-                    drive.sizeGB);
+        text +=
+            fmt(L"  Drive%d : %s (%s, %.0f GB)\r\n", drive.index, drive.model.c_str(), drive.bus.c_str(), drive.sizeGB);
     return text;
 }

@@ -18,19 +18,17 @@ std::wstring buildTempReport() {
         text += L"  (NVIDIA GPU / NVML が見つかりません)\r\n";
 
     text += L"\r\n[ストレージ]\r\n";
-    if (g_drives.empty())
-        text += L"  (ドライブが見つかりません)\r\n";
+    if (g_drives.empty()) text += L"  (ドライブが見つかりません)\r\n";
     for (const DriveInfo& drive : g_drives)
         text += fmt(L"  Drive%d %s (%s, %.0f GB) : %s ℃\r\n", drive.index, drive.model.c_str(), drive.bus.c_str(),
                     drive.sizeGB, tempStr(drive.temp).c_str());
 
     text += L"\r\n[マザーボード / ACPI サーマルゾーン]\r\n";
-    if (g_acpi.empty())
-        text += L"  (ACPI温度センサーが取得できませんでした)\r\n";
-    for (const NamedTemp& zone : g_acpi)
-        text += fmt(L"  %s : %s ℃\r\n", zone.name.c_str(), tempStr(zone.temp).c_str());
+    if (g_acpi.empty()) text += L"  (ACPI温度センサーが取得できませんでした)\r\n";
+    for (const NamedTemp& zone : g_acpi) text += fmt(L"  %s : %s ℃\r\n", zone.name.c_str(), tempStr(zone.temp).c_str());
 
-    text += L"\r\n※ CPUの「コア温度」はカーネルドライバが必要なため、この軽量版では\r\n"
-            L"   ACPIサーマルゾーン（CPU付近のマザーボード側センサー）で代用しています。\r\n";
+    text +=
+        L"\r\n※ CPUの「コア温度」はカーネルドライバが必要なため、この軽量版では\r\n"
+        L"   ACPIサーマルゾーン（CPU付近のマザーボード側センサー）で代用しています。\r\n";
     return text;
 }

@@ -36,9 +36,9 @@ PowerMode parsePowerMode(const std::uint8_t* answer, std::size_t size) {
     const std::uint8_t status = taskFile[kTaskFileCommand];
     if ((status & (kStatusError | kStatusBusy)) != 0 || (status & kStatusReady) == 0) return PowerMode::CannotSay;
     switch (taskFile[kTaskFileSectorCount]) {
-        case kStandby:
-        case kStandbyY:
-        case kNvCacheSpunDown: return PowerMode::Standby;
-        default: return PowerMode::Awake;
+    case kStandby:
+    case kStandbyY:
+    case kNvCacheSpunDown: return PowerMode::Standby;
+    default: return PowerMode::Awake;
     }
 }

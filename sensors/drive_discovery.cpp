@@ -76,14 +76,14 @@ DriveInfo describeDrive(const plat::DeviceFile& file, std::int32_t driveNumber) 
 
 std::wstring busLabel(std::uint32_t busType) {
     switch (busType) {
-        case 1: return L"SCSI";
-        case 3: return L"ATA";
-        case 7: return L"USB";
-        case 8: return L"RAID";
-        case 10: return L"SAS";
-        case 11: return L"SATA";
-        case kBusTypeNvme: return L"NVMe";
-        default: return fmt(L"Bus%d", static_cast<int>(busType));
+    case 1: return L"SCSI";
+    case 3: return L"ATA";
+    case 7: return L"USB";
+    case 8: return L"RAID";
+    case 10: return L"SAS";
+    case 11: return L"SATA";
+    case kBusTypeNvme: return L"NVMe";
+    default: return fmt(L"Bus%d", static_cast<int>(busType));
     }
 }
 

@@ -17,8 +17,7 @@ namespace {
 // their zero-filled local buffer. `in` and `out` may be the same buffer.
 template <std::size_t InSize, std::size_t OutSize>
 std::optional<std::size_t> request(const plat::DeviceFile& drive, std::uint32_t code,
-                                   const std::array<std::uint8_t, InSize>& in,
-                                   std::array<std::uint8_t, OutSize>& out) {
+                                   const std::array<std::uint8_t, InSize>& in, std::array<std::uint8_t, OutSize>& out) {
     std::uint32_t returned = 0;
     if (!drive.ioctl(code, in.data(), static_cast<std::uint32_t>(InSize), out.data(),
                      static_cast<std::uint32_t>(OutSize), &returned)) {

@@ -3,9 +3,7 @@
 #include "base/format.h"
 #include "sensors/drive_sources.h"
 
-std::wstring physicalDrivePath(std::int32_t driveNumber) {
-    return fmt(L"\\\\.\\PhysicalDrive%d", driveNumber);
-}
+std::wstring physicalDrivePath(std::int32_t driveNumber) { return fmt(L"\\\\.\\PhysicalDrive%d", driveNumber); }
 
 DirectTempSources directTempSources(const plat::DeviceFile& drive, std::uint8_t driveNumber) {
     return DirectTempSources{

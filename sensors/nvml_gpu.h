@@ -12,19 +12,19 @@ using NvmlDevice = void*;
 // X(pointer, pointer type, export, fallback export or nullptr, parameters).
 // The one list gives the pointer types, the pointers, their binding in
 // loadNvml and their reset in resetNvmlState.
-#define ONDRAVEL_NVML_ENTRY_POINTS(X)                                                                        \
-    X(pNvmlInit, NvmlInitFn, "nvmlInit_v2", "nvmlInit", ())                                                  \
-    X(pNvmlShutdown, NvmlShutdownFn, "nvmlShutdown", nullptr, ())                                            \
-    X(pNvmlDeviceGetCount, NvmlDeviceGetCountFn, "nvmlDeviceGetCount_v2", nullptr, (unsigned int* count))    \
-    X(pNvmlDeviceGetHandleByIndex, NvmlDeviceGetHandleByIndexFn, "nvmlDeviceGetHandleByIndex_v2", nullptr,   \
-      (unsigned int index, NvmlDevice* device))                                                              \
-    X(pNvmlDeviceGetTemperature, NvmlDeviceGetTemperatureFn, "nvmlDeviceGetTemperature", nullptr,            \
-      (NvmlDevice device, int sensor, unsigned int* temp))                                                   \
-    X(pNvmlDeviceGetName, NvmlDeviceGetNameFn, "nvmlDeviceGetName", nullptr,                                 \
+#define ONDRAVEL_NVML_ENTRY_POINTS(X)                                                                      \
+    X(pNvmlInit, NvmlInitFn, "nvmlInit_v2", "nvmlInit", ())                                                \
+    X(pNvmlShutdown, NvmlShutdownFn, "nvmlShutdown", nullptr, ())                                          \
+    X(pNvmlDeviceGetCount, NvmlDeviceGetCountFn, "nvmlDeviceGetCount_v2", nullptr, (unsigned int* count))  \
+    X(pNvmlDeviceGetHandleByIndex, NvmlDeviceGetHandleByIndexFn, "nvmlDeviceGetHandleByIndex_v2", nullptr, \
+      (unsigned int index, NvmlDevice* device))                                                            \
+    X(pNvmlDeviceGetTemperature, NvmlDeviceGetTemperatureFn, "nvmlDeviceGetTemperature", nullptr,          \
+      (NvmlDevice device, int sensor, unsigned int* temp))                                                 \
+    X(pNvmlDeviceGetName, NvmlDeviceGetNameFn, "nvmlDeviceGetName", nullptr,                               \
       (NvmlDevice device, char* name, unsigned int length))
 
 #define ONDRAVEL_NVML_DECLARE(pointer, type, name, fallback, parameters) \
-    using type = NvmlReturn(*) parameters;                              \
+    using type = NvmlReturn(*) parameters;                               \
     extern type pointer;
 ONDRAVEL_NVML_ENTRY_POINTS(ONDRAVEL_NVML_DECLARE)
 #undef ONDRAVEL_NVML_DECLARE

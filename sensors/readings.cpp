@@ -55,8 +55,7 @@ void refreshDriveTemps() {
         const plat::DeviceFile file =
             plat::DeviceFile::open(physicalDrivePath(drive.index), win::kGenericRead | win::kGenericWrite);
         if (!file) continue;
-        drive.temp =
-            renewedDriveTemp(drive, directTempSources(file, static_cast<std::uint8_t>(drive.index & 0xFF)));
+        drive.temp = renewedDriveTemp(drive, directTempSources(file, static_cast<std::uint8_t>(drive.index & 0xFF)));
     }
     fillFromStorageCache(g_drives, s_wmiCache, s_lastWmiFetch, plat::tickCount64, storageWmiTemps);
 }

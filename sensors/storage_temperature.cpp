@@ -33,8 +33,7 @@ std::array<std::uint8_t, kPropertyQueryBytes> storagePropertyQuery(std::uint32_t
 double parseTemperatureDescriptor(const std::uint8_t* answer, std::size_t size) {
     if (answer == nullptr || size < kTemperatureInfoAt + kTemperatureInfoBytes) return kNoReading;
     if (readU16(answer, kTemperatureInfoCountAt) == 0) return kNoReading;
-    const auto celsius =
-        static_cast<std::int16_t>(readU16(answer, kTemperatureInfoAt + kTemperatureInfoTempAt));
+    const auto celsius = static_cast<std::int16_t>(readU16(answer, kTemperatureInfoAt + kTemperatureInfoTempAt));
     if (celsius < kLowestAccepted || celsius > kHighestAccepted) return kNoReading;
     return celsius;
 }

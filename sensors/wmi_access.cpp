@@ -17,8 +17,8 @@ namespace {
 // that ends with none in it or in those inside it counts as an answer.
 struct NamespaceHealth {
     WmiRest rest;
-    int running = 0;         // queries under way, nested ones included
-    bool timedOut = false;   // some Next of the running queries timed out
+    int running = 0;        // queries under way, nested ones included
+    bool timedOut = false;  // some Next of the running queries timed out
 };
 NamespaceHealth s_wmiHealth;         // ROOT\WMI
 NamespaceHealth s_wmiStorageHealth;  // ROOT\Microsoft\Windows\Storage

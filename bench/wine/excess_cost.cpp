@@ -96,8 +96,14 @@ int main() {
     }
 
     // ---- the lines: one build of the two; one format call; its zeroing ----
-    const double build = perRound([] { volatile std::size_t n = widgetLines().size(); (void)n; });
-    const double format = perRound([] { volatile std::size_t n = fmt(L"%d", 50).size(); (void)n; });
+    const double build = perRound([] {
+        volatile std::size_t n = widgetLines().size();
+        (void)n;
+    });
+    const double format = perRound([] {
+        volatile std::size_t n = fmt(L"%d", 50).size();
+        (void)n;
+    });
     // Called through a pointer the compiler cannot see through, so that the
     // zeroing is not optimised away.
     static void* (*volatile zero)(void*, int, std::size_t) = std::memset;
@@ -118,8 +124,8 @@ int main() {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"ODVExcessCost";
     RegisterClassW(&wc);
-    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 40, 300, kWidth,
-                                  22 * kLines + 14, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 40, 300, kWidth, 22 * kLines + 14,
+                                  nullptr, nullptr, wc.hInstance, nullptr);
     if (window == nullptr) {
         std::printf("  not measured: no window\n");
         return 0;
@@ -148,8 +154,8 @@ int main() {
     std::printf("  known extra work per tick, under this runtime (fastest batches of %d rounds):\n", kRounds);
     print("widget lines built a second time (one widgetLines call)", build);
     std::printf("  %-58s %8.1f us (%d calls at %.2f us, of which %.2f zeroing)\n",
-                "  format calls with their 1024-character zeroing", formatsPerTick * format, formatsPerTick,
-                format, zeroing);
+                "  format calls with their 1024-character zeroing", formatsPerTick * format, formatsPerTick, format,
+                zeroing);
     print("brush created and deleted on the paint", brushExtra);
     print("background erase asked for by the invalidation", eraseExtra);
     print("  (for scale: one repaint of the widget without either)", repaintAlone);

@@ -63,8 +63,8 @@ IWbemServices* connect(IWbemLocator* locator, const wchar_t* ns) {
 
 void connectWmi() {
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                         nullptr, EOAC_NONE, nullptr);
+    CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
+                         EOAC_NONE, nullptr);
     IWbemLocator* locator = nullptr;
     if (FAILED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
                                 reinterpret_cast<void**>(&locator)))) {
@@ -82,9 +82,7 @@ void loadGpuLibrary() {
     std::wcscat(path, L"\\nvml.dll");
     HMODULE library = LoadLibraryExW(path, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (library == nullptr) return;
-    const auto symbol = [library](const char* name) {
-        return reinterpret_cast<void*>(GetProcAddress(library, name));
-    };
+    const auto symbol = [library](const char* name) { return reinterpret_cast<void*>(GetProcAddress(library, name)); };
     const auto init = reinterpret_cast<NvmlInit>(symbol("nvmlInit_v2"));
     const auto count = reinterpret_cast<NvmlGetCount>(symbol("nvmlDeviceGetCount_v2"));
     const auto handle = reinterpret_cast<NvmlGetHandle>(symbol("nvmlDeviceGetHandleByIndex_v2"));
@@ -111,8 +109,8 @@ int firstZone() {
     BSTR language = SysAllocString(L"WQL");
     BSTR query = SysAllocString(L"SELECT InstanceName, CurrentTemperature FROM MSAcpi_ThermalZoneTemperature");
     IEnumWbemClassObject* zones = nullptr;
-    if (SUCCEEDED(g_zones->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY,
-                                     nullptr, &zones))) {
+    if (SUCCEEDED(g_zones->ExecQuery(language, query, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY, nullptr,
+                                     &zones))) {
         IWbemClassObject* zone = nullptr;
         ULONG got = 0;
         while (zones->Next(kNextTimeoutMs, 1, &zone, &got) == S_OK && got == 1) {
@@ -213,18 +211,13 @@ void paint(HWND window) {
 
 LRESULT CALLBACK widgetProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case WM_TIMER:
-        tick();
-        return 0;
-    case WM_PAINT:
-        paint(window);
-        return 0;
+    case WM_TIMER: tick(); return 0;
+    case WM_PAINT: paint(window); return 0;
     case WM_DESTROY:
         Shell_NotifyIconW(NIM_DELETE, &g_tray);
         PostQuitMessage(0);
         return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 
@@ -256,8 +249,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     wc.lpszClassName = kClass;
     RegisterClassW(&wc);
     g_widget = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClass, L"Floor", WS_POPUP,
-                               GetSystemMetrics(SM_CXSCREEN) - 200, 40, kWidth,
-                               kLineHeight * g_lineCount + 2 * kMargin, nullptr, nullptr, instance, nullptr);
+                               GetSystemMetrics(SM_CXSCREEN) - 200, 40, kWidth, kLineHeight * g_lineCount + 2 * kMargin,
+                               nullptr, nullptr, instance, nullptr);
     if (g_widget == nullptr) return 1;
     SetWindowRgn(g_widget, CreateRoundRectRgn(0, 0, kWidth + 1, 200, 14, 14), TRUE);
     ShowWindow(g_widget, SW_SHOW);

@@ -6,8 +6,8 @@
 
 #include <windows.h>
 
-inline void paintPlainWidget(HWND window, HBRUSH background, HFONT font, COLORREF text,
-                             const wchar_t* const* lines, int lineCount) {
+inline void paintPlainWidget(HWND window, HBRUSH background, HFONT font, COLORREF text, const wchar_t* const* lines,
+                             int lineCount) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(window, &ps);
     RECT client;

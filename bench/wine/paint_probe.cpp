@@ -104,8 +104,8 @@ int main() {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     const double startedAt = nowMs();
-    if (!CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                        directory.c_str(), &startup, &process)) {
+    if (!CreateProcessW(options.exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, directory.c_str(),
+                        &startup, &process)) {
         std::printf("error CreateProcess failed with %lu\n", GetLastError());
         return 2;
     }
@@ -134,8 +134,7 @@ int main() {
     // Until the caller closes our input.
     char buffer[256];
     DWORD read = 0;
-    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read > 0) {
-    }
+    while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read > 0) {}
     if (options.exitCommand != 0) {
         PostMessageW(widget, WM_COMMAND, options.exitCommand, 0);
     } else {

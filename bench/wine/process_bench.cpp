@@ -76,8 +76,8 @@ std::optional<Options> parseOptions() {
 
 std::string narrow(const std::wstring& text) {
     if (text.empty()) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(size > 0 ? static_cast<size_t>(size) : 0, '\0');
     if (size > 0) {
         WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr,
@@ -276,9 +276,7 @@ void line(const char* format, ...) {
 // it once started, so a 0 means the platform did not report the counter for
 // another process (Wine answers 0 for private bytes, handles and CPU times of
 // other processes); it is printed as "n/a", not as a misleading 0.
-std::string figure(std::uint64_t value, bool reported) {
-    return reported ? std::to_string(value) : std::string("n/a");
-}
+std::string figure(std::uint64_t value, bool reported) { return reported ? std::to_string(value) : std::string("n/a"); }
 
 std::string change(std::uint64_t from, std::uint64_t to, bool reported) {
     if (!reported) return "";
@@ -333,7 +331,8 @@ int main() {
     }
     const auto exeKiB = fileSizeKiB(options->ondravelExe);
     if (!exeKiB) return fail("program not found: " + narrow(options->ondravelExe));
-    if (widgetOf(0) != nullptr) return fail("a copy of the program is already running; its single-instance guard would end ours");
+    if (widgetOf(0) != nullptr)
+        return fail("a copy of the program is already running; its single-instance guard would end ours");
 
     // Fresh counters of the stand-in library, so its figures are this run's.
     e2e::deleteUserKey(e2e::kTestKey);
@@ -344,7 +343,8 @@ int main() {
             return fail("a GPU library is already installed at " + narrow(nvmlTarget) + "; not replacing it");
         }
         gpuLibrary.emplace(options->nvmlDll, nvmlTarget);
-        if (!gpuLibrary->installed()) return fail("cannot install the stand-in GPU library " + narrow(options->nvmlDll));
+        if (!gpuLibrary->installed())
+            return fail("cannot install the stand-in GPU library " + narrow(options->nvmlDll));
     }
 
     Program program;
@@ -354,9 +354,12 @@ int main() {
 
     HWND widget = nullptr;
     pollUntil([&] { return (widget = widgetOf(program.id())) != nullptr || !program.running(); }, kStartTimeoutMs);
-    if (widget == nullptr) return fail(program.running() ? "no widget window within the start-up bound" : "the program ended during start-up");
+    if (widget == nullptr)
+        return fail(program.running() ? "no widget window within the start-up bound"
+                                      : "the program ended during start-up");
     const double widgetMs = nowMs() - startedAt;
-    if (!pollUntil([&] { return e2e::trayEntryExists(widget); }, kStartTimeoutMs)) return fail("no tray entry within the start-up bound");
+    if (!pollUntil([&] { return e2e::trayEntryExists(widget); }, kStartTimeoutMs))
+        return fail("no tray entry within the start-up bound");
     const double trayMs = nowMs() - startedAt;
 
     // The first sample right after start-up, then one per tick period.
@@ -388,7 +391,8 @@ int main() {
 
     // ---- the figures ----
     const char* wine = wineVersion();
-    line("ondravel.exe, whole process%s%s", wine != nullptr ? " under Wine " : " on Windows", wine != nullptr ? wine : "");
+    line("ondravel.exe, whole process%s%s", wine != nullptr ? " under Wine " : " on Windows",
+         wine != nullptr ? wine : "");
     line("  exe on disk                %8llu KiB", static_cast<unsigned long long>(*exeKiB));
     if (gpuLibrary) {
         line("  GPU library                stand-in nvml.dll, initialised %lu time(s), shut down %lu time(s)",

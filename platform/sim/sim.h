@@ -50,19 +50,16 @@ struct RegistryValue {
 };
 void createRegistryKey(plat::RegRoot root, const std::wstring& path);
 bool registryKeyExists(plat::RegRoot root, const std::wstring& path);
-void setRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
-                      std::uint32_t type, std::vector<std::uint8_t> data);  // creates the key
-void setRegistryDword(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
-                      std::uint32_t value);
+void setRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t type,
+                      std::vector<std::uint8_t> data);  // creates the key
+void setRegistryDword(plat::RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t value);
 // Stores the text and its terminating zero as wchar_t units.
-void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
-                       const std::wstring& text, std::uint32_t type = kRegSz);
+void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name, const std::wstring& text,
+                       std::uint32_t type = kRegSz);
 void deleteRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name);
-std::optional<RegistryValue> registryValue(plat::RegRoot root, const std::wstring& path,
-                                           const std::wstring& name);
+std::optional<RegistryValue> registryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name);
 // The value when it is a REG_DWORD of exactly 4 bytes.
-std::optional<std::uint32_t> registryDword(plat::RegRoot root, const std::wstring& path,
-                                           const std::wstring& name);
+std::optional<std::uint32_t> registryDword(plat::RegRoot root, const std::wstring& path, const std::wstring& name);
 // Writing to the key, or deleting from it, fails while set.
 void denyRegistryWrites(plat::RegRoot root, const std::wstring& path, bool deny);
 
@@ -73,8 +70,8 @@ struct IoctlAnswer {
 };
 using IoctlHandler = std::function<IoctlAnswer(const std::vector<std::uint8_t>& in, std::uint32_t outSize)>;
 struct Device {
-    bool opensReadWrite = true;  // GENERIC_READ | GENERIC_WRITE succeeds
-    bool opensReadOnly = true;   // GENERIC_READ alone succeeds
+    bool opensReadWrite = true;                    // GENERIC_READ | GENERIC_WRITE succeeds
+    bool opensReadOnly = true;                     // GENERIC_READ alone succeeds
     std::map<std::uint32_t, IoctlHandler> ioctls;  // unlisted codes fail
 };
 // Paths compare case-insensitively.
@@ -104,16 +101,16 @@ int openDeviceHandles();
 using WmiValue = std::variant<std::monostate, std::int32_t, std::wstring, double, bool, std::int16_t, std::uint8_t>;
 using WmiObjectData = std::map<std::wstring, WmiValue>;  // a missing name: Get fails
 struct WmiQueryAnswer {
-    long hr = 0;                   // ExecQuery's result; negative fails
-    bool nullEnumerator = false;   // success without an enumerator
+    long hr = 0;                  // ExecQuery's result; negative fails
+    bool nullEnumerator = false;  // success without an enumerator
     std::vector<WmiObjectData> objects;
-    int timeOutAt = -1;            // Next for this index (0-based) times out
+    int timeOutAt = -1;  // Next for this index (0-based) times out
 };
 struct WmiNamespace {
     bool connectFails = false;
     std::map<std::wstring, WmiQueryAnswer> queries;  // exact query texts; others fail
 };
-void setComInitResult(long hr);          // default S_OK
+void setComInitResult(long hr);  // default S_OK
 bool comSecurityInitialized();
 void setWmiLocatorFails(bool fails);
 void addWmiNamespace(const std::wstring& ns, WmiNamespace data);  // exact name
@@ -138,7 +135,7 @@ struct Library {
 // (case-insensitively); a plain name is what the platform's search order
 // finds for loadLibrary(name).
 void addLibrary(const std::wstring& path, Library library);
-void setSystemDirectory(std::optional<std::wstring> dir);       // default C:\Windows\system32
+void setSystemDirectory(std::optional<std::wstring> dir);          // default C:\Windows\system32
 void setProgramFiles64Directory(std::optional<std::wstring> dir);  // default C:\Program Files
 struct LoadCall {
     std::wstring path;
@@ -222,7 +219,7 @@ struct WindowClassRecord {
     plat::WindowClass windowClass;
 };
 const std::vector<WindowClassRecord>& registeredClasses();
-Window* window(plat::WindowHandle handle);  // null for an unknown handle
+Window* window(plat::WindowHandle handle);                                      // null for an unknown handle
 std::vector<plat::WindowHandle> windowsOfClass(const std::wstring& className);  // live ones
 // Dispatches posted messages (menu commands, the quit message is recorded).
 void pumpMessages();
@@ -300,7 +297,7 @@ int liveIcons();             // icons made by createIcon, not the shared app ico
 struct TrayCall {
     std::uint32_t message = 0;
     plat::TrayEntry entry;
-    bool iconLive = false;       // the entry's icon was alive at the call
+    bool iconLive = false;  // the entry's icon was alive at the call
     int liveIconsAtCall = 0;
 };
 struct TrayState {

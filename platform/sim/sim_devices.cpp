@@ -71,8 +71,7 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
         if (fault == 1) return false;
         answer.out.resize(answer.out.size() / 2);  // a driver that answers short
     }
-    const std::uint32_t count =
-        out == nullptr ? 0 : std::min(static_cast<std::uint32_t>(answer.out.size()), outSize);
+    const std::uint32_t count = out == nullptr ? 0 : std::min(static_cast<std::uint32_t>(answer.out.size()), outSize);
     if (count != 0) std::memcpy(out, answer.out.data(), count);
     if (returned != nullptr) *returned = count;
     return true;

@@ -64,14 +64,10 @@ void closeDc(plat::DcHandle dc, DcKind kind, const char* use) {
 
 plat::GdiObject* slotFor(DcRecord& dc, const GdiRecord& object) {
     switch (object.kind) {
-        case GdiKind::Font:
-            return &dc.font;
-        case GdiKind::Brush:
-            return &dc.brush;
-        case GdiKind::Bitmap:
-            return &dc.bitmap;
-        case GdiKind::Region:
-            break;
+    case GdiKind::Font: return &dc.font;
+    case GdiKind::Brush: return &dc.brush;
+    case GdiKind::Bitmap: return &dc.bitmap;
+    case GdiKind::Region: break;
     }
     return nullptr;
 }
@@ -189,8 +185,8 @@ void setTextColor(DcHandle dc, Color color) {
 void drawText(DcHandle dc, const std::wstring& text, const Rect& rect, std::uint32_t flags) {
     if (dc == nullptr || sim::detail::failsNow("DrawTextW")) return;
     DcRecord& record = liveDc(dc, "DrawText");
-    const sim::TextOp op{text.c_str(), rect, flags, record.textColor, record.transparent,
-                         liveGdiObject(record.font, "DrawText").font};
+    const sim::TextOp op{
+        text.c_str(), rect, flags, record.textColor, record.transparent, liveGdiObject(record.font, "DrawText").font};
     if (sim::PaintRecord* paint = currentPaint(record)) paint->texts.push_back(op);
     if (GdiRecord* bitmap = targetBitmap(record)) bitmap->texts.push_back(op);
 }

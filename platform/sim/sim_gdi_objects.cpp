@@ -17,14 +17,10 @@ sim::GdiCounts g_counts;  // without DCs, which the DC file counts
 
 int& counterOf(GdiKind kind) {
     switch (kind) {
-        case GdiKind::Brush:
-            return g_counts.brushes;
-        case GdiKind::Font:
-            return g_counts.fonts;
-        case GdiKind::Bitmap:
-            return g_counts.bitmaps;
-        case GdiKind::Region:
-            break;
+    case GdiKind::Brush: return g_counts.brushes;
+    case GdiKind::Font: return g_counts.fonts;
+    case GdiKind::Bitmap: return g_counts.bitmaps;
+    case GdiKind::Region: break;
     }
     return g_counts.regions;
 }

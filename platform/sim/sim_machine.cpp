@@ -67,7 +67,8 @@ void reset() {
 }
 
 LiveObjects liveObjects() {
-    return LiveObjects{liveGdiObjects(), liveIcons(), liveMenus(), openDeviceHandles(), liveWmiObjects(), liveWindows()};
+    return LiveObjects{liveGdiObjects(),    liveIcons(),      liveMenus(),
+                       openDeviceHandles(), liveWmiObjects(), liveWindows()};
 }
 
 }  // namespace sim

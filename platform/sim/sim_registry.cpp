@@ -13,7 +13,7 @@ namespace {
 
 using sim::detail::folded;
 
-using KeyName = std::pair<plat::RegRoot, std::wstring>;      // folded path
+using KeyName = std::pair<plat::RegRoot, std::wstring>;     // folded path
 using Values = std::map<std::wstring, sim::RegistryValue>;  // by folded name
 
 std::map<KeyName, Values> g_keys;
@@ -106,9 +106,7 @@ void resetRegistry() {
 
 void createRegistryKey(plat::RegRoot root, const std::wstring& path) { makeKey(keyName(root, path)); }
 
-bool registryKeyExists(plat::RegRoot root, const std::wstring& path) {
-    return findKey(keyName(root, path)) != nullptr;
-}
+bool registryKeyExists(plat::RegRoot root, const std::wstring& path) { return findKey(keyName(root, path)) != nullptr; }
 
 void setRegistryValue(plat::RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t type,
                       std::vector<std::uint8_t> data) {
@@ -119,8 +117,8 @@ void setRegistryDword(plat::RegRoot root, const std::wstring& path, const std::w
     setRegistryValue(root, path, name, kRegDword, dwordBytes(value));
 }
 
-void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name,
-                       const std::wstring& text, std::uint32_t type) {
+void setRegistryString(plat::RegRoot root, const std::wstring& path, const std::wstring& name, const std::wstring& text,
+                       std::uint32_t type) {
     std::vector<std::uint8_t> data((text.size() + 1) * sizeof(wchar_t));
     std::memcpy(data.data(), text.c_str(), data.size());
     setRegistryValue(root, path, name, type, std::move(data));

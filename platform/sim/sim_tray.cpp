@@ -26,53 +26,46 @@ void applyFields(plat::TrayEntry& to, const plat::TrayEntry& from) {
 
 const wchar_t* messageName(std::uint32_t message) {
     switch (message) {
-        case win::kNimAdd:
-            return L"NIM_ADD";
-        case win::kNimModify:
-            return L"NIM_MODIFY";
-        case win::kNimDelete:
-            return L"NIM_DELETE";
-        case win::kNimSetVersion:
-            return L"NIM_SETVERSION";
-        default:
-            return L"";
+    case win::kNimAdd: return L"NIM_ADD";
+    case win::kNimModify: return L"NIM_MODIFY";
+    case win::kNimDelete: return L"NIM_DELETE";
+    case win::kNimSetVersion: return L"NIM_SETVERSION";
+    default: return L"";
     }
 }
 
 bool apply(std::uint32_t message, const plat::TrayEntry& entry) {
     if (sim::detail::failsNow("Shell_NotifyIconW", messageName(message))) return false;
-    auto it = std::find_if(g_entries.begin(), g_entries.end(), [&](const plat::TrayEntry& e) {
-        return e.window == entry.window && e.id == entry.id;
-    });
+    auto it = std::find_if(g_entries.begin(), g_entries.end(),
+                           [&](const plat::TrayEntry& e) { return e.window == entry.window && e.id == entry.id; });
     const bool exists = it != g_entries.end();
     switch (message) {
-        case win::kNimAdd: {
-            if (exists) return false;
-            plat::TrayEntry added;
-            added.window = entry.window;
-            added.id = entry.id;
-            applyFields(added, entry);
-            g_entries.push_back(added);
-            g_state.entry = added;
-            return true;
-        }
-        case win::kNimModify:
-            if (!exists) return false;
-            applyFields(*it, entry);
-            g_state.entry = *it;
-            return true;
-        case win::kNimDelete:
-            if (!exists) return false;
-            g_entries.erase(it);
-            if (!g_entries.empty()) g_state.entry = g_entries.back();
-            return true;
-        case win::kNimSetVersion:
-            if (!exists) return false;
-            it->version = entry.version;
-            g_state.entry = *it;
-            return true;
-        default:
-            return false;
+    case win::kNimAdd: {
+        if (exists) return false;
+        plat::TrayEntry added;
+        added.window = entry.window;
+        added.id = entry.id;
+        applyFields(added, entry);
+        g_entries.push_back(added);
+        g_state.entry = added;
+        return true;
+    }
+    case win::kNimModify:
+        if (!exists) return false;
+        applyFields(*it, entry);
+        g_state.entry = *it;
+        return true;
+    case win::kNimDelete:
+        if (!exists) return false;
+        g_entries.erase(it);
+        if (!g_entries.empty()) g_state.entry = g_entries.back();
+        return true;
+    case win::kNimSetVersion:
+        if (!exists) return false;
+        it->version = entry.version;
+        g_state.entry = *it;
+        return true;
+    default: return false;
     }
 }
 

@@ -15,9 +15,9 @@
 
 namespace {
 
-using sim::detail::WindowRecord;
 using sim::detail::findWindow;
 using sim::detail::folded;
+using sim::detail::WindowRecord;
 
 constexpr std::int32_t kFrameLeft = 8;
 constexpr std::int32_t kFrameTop = 31;
@@ -309,21 +309,16 @@ std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uin
     WindowRecord* r = liveWindow(window);
     if (r == nullptr) return 0;
     switch (message) {
-        case win::kWmClose:
-            destroyWindow(window);
-            break;
-        case win::kWmNcLButtonDown:
-            if (wParam == win::kHtCaption) {
-                // The system move loop: the user drags by the offset the test set.
-                const plat::Point offset = std::exchange(g_dragOffset, plat::Point{});
-                moveTree(window, offset.x, offset.y);
-            }
-            break;
-        case win::kWmSetFont:
-            r->window.font = reinterpret_cast<GdiObject>(wParam);
-            break;
-        default:
-            break;
+    case win::kWmClose: destroyWindow(window); break;
+    case win::kWmNcLButtonDown:
+        if (wParam == win::kHtCaption) {
+            // The system move loop: the user drags by the offset the test set.
+            const plat::Point offset = std::exchange(g_dragOffset, plat::Point{});
+            moveTree(window, offset.x, offset.y);
+        }
+        break;
+    case win::kWmSetFont: r->window.font = reinterpret_cast<GdiObject>(wParam); break;
+    default: break;
     }
     return 0;
 }

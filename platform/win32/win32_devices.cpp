@@ -10,16 +10,16 @@ namespace plat {
 void DeviceFile::close(DeviceObject* device) { CloseHandle(device); }
 
 DeviceFile DeviceFile::open(const std::wstring& path, std::uint32_t access) {
-    const HANDLE h = CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                 0, nullptr);
+    const HANDLE h =
+        CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     return DeviceFile(h != INVALID_HANDLE_VALUE ? static_cast<DeviceObject*>(h) : nullptr);
 }
 
 bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
                        std::uint32_t* returned) const {
     DWORD written = 0;
-    const BOOL ok = handle_ && DeviceIoControl(handle_.get(), code, const_cast<void*>(in), inSize, out, outSize,
-                                               &written, nullptr);
+    const BOOL ok =
+        handle_ && DeviceIoControl(handle_.get(), code, const_cast<void*>(in), inSize, out, outSize, &written, nullptr);
     // A driver cannot report more than the buffer it was given; never pass on
     // a count that would lead a caller past its buffer.
     if (returned) *returned = ok ? (written <= outSize ? written : outSize) : 0;

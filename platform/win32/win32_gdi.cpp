@@ -73,8 +73,7 @@ UniqueGdiObject createTopDownDib32(DcHandle dc, std::int32_t width, std::int32_t
 }
 
 UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height) {
-    if (width <= 0 || height <= 0)
-        return UniqueGdiObject(fromObject(CreateBitmap(width, height, 1, 1, nullptr)));
+    if (width <= 0 || height <= 0) return UniqueGdiObject(fromObject(CreateBitmap(width, height, 1, 1, nullptr)));
     // Without bits the contents are undefined; all zero means no pixel of an
     // icon mask is transparent. Rows are padded to 16 bits.
     const std::size_t stride = ((static_cast<std::size_t>(width) + 15) / 16) * 2;
@@ -85,8 +84,8 @@ UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height) 
 UniqueGdiObject createSolidBrush(Color color) { return UniqueGdiObject(fromObject(CreateSolidBrush(color))); }
 
 UniqueGdiObject createFont(const FontSpec& spec) {
-    return UniqueGdiObject(fromObject(CreateFontW(spec.height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE,
-                                                  spec.charset, 0, 0, 0, 0, spec.face.c_str())));
+    return UniqueGdiObject(fromObject(CreateFontW(spec.height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE, spec.charset,
+                                                  0, 0, 0, 0, spec.face.c_str())));
 }
 
 UniqueGdiObject createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,

@@ -23,9 +23,9 @@ bool processorCoreRecords(std::vector<std::uint8_t>& out) {
     if (length == 0) return false;
     std::vector<std::uint8_t> buffer(length, 0);
     DWORD filled = length;
-    if (!GetLogicalProcessorInformationEx(
-            RelationProcessorCore, reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buffer.data()),
-            &filled)) {
+    if (!GetLogicalProcessorInformationEx(RelationProcessorCore,
+                                          reinterpret_cast<PSYSTEM_LOGICAL_PROCESSOR_INFORMATION_EX>(buffer.data()),
+                                          &filled)) {
         return false;
     }
     buffer.resize(filled < length ? filled : length);

@@ -64,8 +64,8 @@ bool registerWindowClass(const WindowClass& windowClass) {
     wc.hInstance = reinterpret_cast<HINSTANCE>(windowClass.instance);
     wc.hIcon = reinterpret_cast<HICON>(windowClass.icon);
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = windowClass.background ? reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(windowClass.background))
-                                              : nullptr;
+    wc.hbrBackground =
+        windowClass.background ? reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(windowClass.background)) : nullptr;
     wc.lpszMenuName = nullptr;
     wc.lpszClassName = windowClass.name.c_str();
 
@@ -80,10 +80,10 @@ bool registerWindowClass(const WindowClass& windowClass) {
 }
 
 WindowHandle createWindow(const WindowSpec& spec) {
-    HWND window = CreateWindowExW(spec.exStyle, spec.className.c_str(), spec.title.c_str(), spec.style, spec.x,
-                                  spec.y, spec.width, spec.height, asWindow(spec.parent),
-                                  reinterpret_cast<HMENU>(spec.controlId), reinterpret_cast<HINSTANCE>(spec.instance),
-                                  nullptr);
+    HWND window =
+        CreateWindowExW(spec.exStyle, spec.className.c_str(), spec.title.c_str(), spec.style, spec.x, spec.y,
+                        spec.width, spec.height, asWindow(spec.parent), reinterpret_cast<HMENU>(spec.controlId),
+                        reinterpret_cast<HINSTANCE>(spec.instance), nullptr);
     return fromWindow(window);
 }
 

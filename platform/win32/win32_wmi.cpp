@@ -27,8 +27,8 @@ bool getProperty(IWbemClassObject* object, const wchar_t* name, Variant& value) 
 long comInitialize() { return CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
 
 void comInitializeSecurity() {
-    CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE,
-                         nullptr, EOAC_NONE, nullptr);
+    CoInitializeSecurity(nullptr, -1, nullptr, nullptr, RPC_C_AUTHN_LEVEL_DEFAULT, RPC_C_IMP_LEVEL_IMPERSONATE, nullptr,
+                         EOAC_NONE, nullptr);
 }
 
 // ---- WmiObject ---------------------------------------------------------------
@@ -102,8 +102,8 @@ void WmiLocator::release(IWbemLocator* locator) { locator->Release(); }
 WmiLocator WmiLocator::create() {
     WmiLocator locator;
     win32::ComPtr<IWbemLocator> created;
-    if (SUCCEEDED(CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator,
-                                   created.putVoid()))) {
+    if (SUCCEEDED(
+            CoCreateInstance(CLSID_WbemLocator, nullptr, CLSCTX_INPROC_SERVER, IID_IWbemLocator, created.putVoid()))) {
         locator.locator_.reset(created.release());
     }
     return locator;

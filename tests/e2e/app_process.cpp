@@ -85,22 +85,16 @@ bool AppProcess::waitForExit(DWORD timeoutMs, DWORD& exitCode) const {
     return GetExitCodeProcess(process_, &exitCode) != 0;
 }
 
-bool AppProcess::postExitCommand(HWND widget) const {
-    return PostMessageW(widget, WM_COMMAND, kExitCommand, 0) != 0;
-}
+bool AppProcess::postExitCommand(HWND widget) const { return PostMessageW(widget, WM_COMMAND, kExitCommand, 0) != 0; }
 
-bool AppProcess::running() const {
-    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
-}
+bool AppProcess::running() const { return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
 
 void AppProcess::forceEnd() {
     TerminateProcess(process_, 1);
     WaitForSingleObject(process_, kExitTimeoutMs);
 }
 
-int countWidgetWindows() {
-    return static_cast<int>(widgetWindows(0).size());
-}
+int countWidgetWindows() { return static_cast<int>(widgetWindows(0).size()); }
 
 bool instanceMutexExists() {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex);

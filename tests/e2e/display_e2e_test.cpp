@@ -15,9 +15,7 @@ using DisplayE2e = E2eTest;
 
 // The first line's band inside the widget: from 12 pixels in to 8 before the
 // right edge, 22 pixels tall from 7 down.
-RECT firstLineBand(const Capture& widget) {
-    return RECT{12, 7, widget.width() - 8, 29};
-}
+RECT firstLineBand(const Capture& widget) { return RECT{12, 7, widget.width() - 8, 29}; }
 
 // Enough pixels of exactly the text colour to tell a drawn line from stray
 // antialiased edges.
@@ -107,8 +105,8 @@ TEST_F(DisplayE2e, GpuLineAppearsOnlyWithTheGpuLibrary) {
     AppProcess app;
     HWND widget = startApp(app);
     ASSERT_NE(widget, nullptr);
-    EXPECT_TRUE(waitUntil([&] { return widgetFacts(widget).height() == widgetHeightFor(linesWithoutGpu + 1); },
-                          kTickTimeoutMs))
+    EXPECT_TRUE(
+        waitUntil([&] { return widgetFacts(widget).height() == widgetHeightFor(linesWithoutGpu + 1); }, kTickTimeoutMs))
         << "height " << widgetFacts(widget).height() << " with the GPU, " << linesWithoutGpu << " lines without";
     const Capture shot = captureWidget(widget, L"widget-with-gpu");
     EXPECT_GE(shot.count(kTextNormal, firstLineBand(shot)), kMinTextPixels) << "no GPU line at the top";

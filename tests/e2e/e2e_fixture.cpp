@@ -77,9 +77,7 @@ bool E2eTest::waitForTrayEntry(HWND widget) {
     return waitUntil([&] { return trayEntryExists(widget); }, kTickTimeoutMs);
 }
 
-void E2eTest::setGpuTemp(std::uint32_t celsius) {
-    ASSERT_TRUE(writeUserDword(kTestKey, kGpuTempValue, celsius));
-}
+void E2eTest::setGpuTemp(std::uint32_t celsius) { ASSERT_TRUE(writeUserDword(kTestKey, kGpuTempValue, celsius)); }
 
 Capture E2eTest::captureWidget(HWND widget, const std::wstring& suffix) {
     const Capture shot = Capture::ofScreen(widgetFacts(widget).rect);
@@ -95,8 +93,7 @@ Capture E2eTest::captureTray(const std::wstring& suffix) {
     return shot;
 }
 
-bool E2eTest::waitForTrayIconColour(COLORREF expected, const std::wstring& suffix,
-                                    std::vector<std::uint32_t>* icon) {
+bool E2eTest::waitForTrayIconColour(COLORREF expected, const std::wstring& suffix, std::vector<std::uint32_t>* icon) {
     return waitUntil(
         [&] {
             const Capture tray = captureTray(suffix);

@@ -16,9 +16,9 @@ namespace e2e {
 
 // Colours of the program's display, RGB.
 inline constexpr COLORREF kWidgetBackground = RGB(24, 26, 33);
-inline constexpr COLORREF kIconCool = RGB(28, 30, 38);   // below 75 °C and no reading
-inline constexpr COLORREF kIconWarm = RGB(196, 110, 20); // 75 up to below 85 °C
-inline constexpr COLORREF kIconHot = RGB(176, 42, 42);   // from 85 °C
+inline constexpr COLORREF kIconCool = RGB(28, 30, 38);    // below 75 °C and no reading
+inline constexpr COLORREF kIconWarm = RGB(196, 110, 20);  // 75 up to below 85 °C
+inline constexpr COLORREF kIconHot = RGB(176, 42, 42);    // from 85 °C
 inline constexpr COLORREF kTextNormal = RGB(235, 238, 245);
 inline constexpr COLORREF kTextWarm = RGB(255, 190, 100);
 inline constexpr COLORREF kTextHot = RGB(255, 120, 110);

@@ -121,8 +121,8 @@ TEST_F(ShellE2e, AlwaysOnTopCommandTogglesTheTopmostBandInPlace) {
     for (const bool topmost : {false, true}) {
         SCOPED_TRACE(topmost ? "on again" : "off");
         ASSERT_TRUE(PostMessageW(widget, WM_COMMAND, kTopMostCommand, 0));
-        EXPECT_TRUE(waitUntil([&] { return ((widgetFacts(widget).exStyle & WS_EX_TOPMOST) != 0) == topmost; },
-                              kTickTimeoutMs));
+        EXPECT_TRUE(
+            waitUntil([&] { return ((widgetFacts(widget).exStyle & WS_EX_TOPMOST) != 0) == topmost; }, kTickTimeoutMs));
         EXPECT_TRUE(waitForStored(L"TopMost", topmost ? 1 : 0));
         const RECT now = widgetFacts(widget).rect;
         EXPECT_EQ(now.left, before.left);

@@ -41,10 +41,9 @@ TEST_P(ExitE2e, ExitCommandRemovesTrayEntryShutsDownAndFreesTheInstance) {
     EXPECT_TRUE(waitForTrayEntry(widget));
 }
 
-INSTANTIATE_TEST_SUITE_P(Widget, ExitE2e, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& shown) {
-                             return std::string(shown.param ? "Shown" : "Hidden");
-                         });
+INSTANTIATE_TEST_SUITE_P(Widget, ExitE2e, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& shown) {
+    return std::string(shown.param ? "Shown" : "Hidden");
+});
 
 }  // namespace
 }  // namespace e2e

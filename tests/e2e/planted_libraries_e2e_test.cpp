@@ -99,8 +99,8 @@ TEST_F(PlantedLibrariesE2e, NoLibraryBesideTheProgramIsLoadedAtStartOrForTheRepo
 
     for (const wchar_t* name : kPlantedNames) {
         const std::wstring library = name;
-        EXPECT_EQ(mark(library), std::nullopt) << "the program loaded the planted "
-                                                << std::string(library.begin(), library.end());
+        EXPECT_EQ(mark(library), std::nullopt)
+            << "the program loaded the planted " << std::string(library.begin(), library.end());
     }
 }
 

@@ -91,7 +91,8 @@ TEST_F(ReportsE2e, MenuCommandsShowCopySwitchAndCloseTheReportWindow) {
     EXPECT_TRUE(IsWindow(report));
     EXPECT_EQ(reportWindowOf(app, kTempTitle), nullptr);
     EXPECT_EQ(textBoxOf(report), textBox);
-    EXPECT_TRUE(waitUntil([&] { return startsWith(textOf(textBox).value_or(L""), L"PCスペック詳細"); }, kTickTimeoutMs));
+    EXPECT_TRUE(
+        waitUntil([&] { return startsWith(textOf(textBox).value_or(L""), L"PCスペック詳細"); }, kTickTimeoutMs));
     const Capture specShot = Capture::ofScreen(area);
     EXPECT_TRUE(specShot.saveBmp(artifactPath(L"report-hardware.bmp")));
 

@@ -13,8 +13,8 @@ namespace e2e {
 namespace {
 
 constexpr std::uint32_t toPixel(COLORREF colour) {
-    return (static_cast<std::uint32_t>(GetRValue(colour)) << 16) | (static_cast<std::uint32_t>(GetGValue(colour)) << 8) |
-           GetBValue(colour);
+    return (static_cast<std::uint32_t>(GetRValue(colour)) << 16) |
+           (static_cast<std::uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
 }
 
 BITMAPINFOHEADER topDownHeader(int width, int height) {
@@ -53,7 +53,7 @@ Capture Capture::ofScreen(const RECT& area) {
     const ScreenDc screen;
     if (screen.get() == nullptr) return capture;
     const std::unique_ptr<std::remove_pointer_t<HDC>, decltype(&DeleteDC)> memory(CreateCompatibleDC(screen.get()),
-                                                                                &DeleteDC);
+                                                                                  &DeleteDC);
     BITMAPINFO info{};
     info.bmiHeader = topDownHeader(width, height);
     void* bits = nullptr;
@@ -92,9 +92,7 @@ int Capture::count(COLORREF colour, const RECT& within) const {
     return found;
 }
 
-int Capture::count(COLORREF colour) const {
-    return count(colour, RECT{0, 0, width_, height_});
-}
+int Capture::count(COLORREF colour) const { return count(colour, RECT{0, 0, width_, height_}); }
 
 std::optional<RECT> Capture::boundsOf(COLORREF colour) const {
     const std::uint32_t wanted = toPixel(colour);
@@ -136,14 +134,15 @@ bool Capture::saveBmp(const std::wstring& path) const {
 
     const std::unique_ptr<FILE, decltype(&std::fclose)> out(_wfopen(path.c_str(), L"wb"), &std::fclose);
     if (!out) return false;
-    return std::fwrite(&file, sizeof file, 1, out.get()) == 1 && std::fwrite(&header, sizeof header, 1, out.get()) == 1 &&
+    return std::fwrite(&file, sizeof file, 1, out.get()) == 1 &&
+           std::fwrite(&header, sizeof header, 1, out.get()) == 1 &&
            std::fwrite(pixels_.data(), pixelBytes, 1, out.get()) == 1;
 }
 
 std::wstring artifactPath(const std::wstring& suffix) {
     const std::wstring& directory = paths().artifactsDir;
     // Create every missing level; failures show up when the file is written.
-    for (size_t at = directory.find(L'\\', 3); ; at = directory.find(L'\\', at + 1)) {
+    for (size_t at = directory.find(L'\\', 3);; at = directory.find(L'\\', at + 1)) {
         CreateDirectoryW(directory.substr(0, at).c_str(), nullptr);
         if (at == std::wstring::npos) break;
     }

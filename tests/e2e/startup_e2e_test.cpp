@@ -101,32 +101,31 @@ TEST_P(WidgetPositionE2e, AppearsWhereTheSettingsPlaceIt) {
     std::optional<POINT> stored;
     POINT expected = fallback;
     switch (GetParam().placement) {
-        case Placement::Nothing:
-            break;
-        case Placement::OnScreen:
-            stored = POINT{300, 400};
+    case Placement::Nothing: break;
+    case Placement::OnScreen:
+        stored = POINT{300, 400};
+        expected = *stored;
+        break;
+    case Placement::LeftOfPrimary:
+        if (virtualLeft < 0) {
+            stored = POINT{virtualLeft + 40, 300};
             expected = *stored;
-            break;
-        case Placement::LeftOfPrimary:
-            if (virtualLeft < 0) {
-                stored = POINT{virtualLeft + 40, 300};
-                expected = *stored;
-            } else {
-                stored = POINT{-5000, 300};
-            }
-            break;
-        case Placement::OffEveryScreen:
-            stored = POINT{GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) + 3000, 5000};
-            break;
-        case Placement::PartlyPastLeft:
-            // 100 of the 176 pixels off the screen, the top-left corner too.
-            stored = POINT{virtualLeft - 100, 300};
-            expected = *stored;
-            break;
-        case Placement::PartlyPastTop:
-            stored = POINT{300, virtualTop - 40};
-            expected = *stored;
-            break;
+        } else {
+            stored = POINT{-5000, 300};
+        }
+        break;
+    case Placement::OffEveryScreen:
+        stored = POINT{GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) + 3000, 5000};
+        break;
+    case Placement::PartlyPastLeft:
+        // 100 of the 176 pixels off the screen, the top-left corner too.
+        stored = POINT{virtualLeft - 100, 300};
+        expected = *stored;
+        break;
+    case Placement::PartlyPastTop:
+        stored = POINT{300, virtualTop - 40};
+        expected = *stored;
+        break;
     }
     if (stored) {
         ASSERT_TRUE(writeUserDword(kSettingsKey, L"X", static_cast<std::uint32_t>(stored->x)));

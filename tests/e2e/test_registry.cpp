@@ -8,10 +8,9 @@ namespace {
 class UserKey {
 public:
     UserKey(const wchar_t* subkey, bool create) {
-        const LSTATUS status =
-            create ? RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                     KEY_READ | KEY_WRITE, nullptr, &key_, nullptr)
-                   : RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key_);
+        const LSTATUS status = create ? RegCreateKeyExW(HKEY_CURRENT_USER, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                                        KEY_READ | KEY_WRITE, nullptr, &key_, nullptr)
+                                      : RegOpenKeyExW(HKEY_CURRENT_USER, subkey, 0, KEY_READ, &key_);
         if (status != ERROR_SUCCESS) key_ = nullptr;
     }
     ~UserKey() {

@@ -19,8 +19,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<std::uint8_t> answer(data + 1, data + size);
     const std::wstring path = physicalDrivePath(0);
     sim::addDevice(path, sim::Device{});
-    if (answered) sim::answerIoctl(path, win::kIoctlDiskGetLengthInfo, answer);
-    else sim::failIoctl(path, win::kIoctlDiskGetLengthInfo);
+    if (answered)
+        sim::answerIoctl(path, win::kIoctlDiskGetLengthInfo, answer);
+    else
+        sim::failIoctl(path, win::kIoctlDiskGetLengthInfo);
 
     discoverDrives();
 

@@ -49,7 +49,8 @@ public:
     std::wstring text() {
         const std::size_t units = byte();
         std::wstring out;
-        for (std::size_t i = 0; i < units && at_ < size_; ++i) out.push_back(static_cast<wchar_t>(integer<std::uint16_t>()));
+        for (std::size_t i = 0; i < units && at_ < size_; ++i)
+            out.push_back(static_cast<wchar_t>(integer<std::uint16_t>()));
         return out;
     }
 
@@ -91,14 +92,14 @@ using Property = std::optional<sim::WmiValue>;
 
 inline Property readProperty(ByteReader& in) {
     switch (in.byte() & 7) {
-        case 0: return std::nullopt;
-        case 1: return sim::WmiValue{std::monostate{}};
-        case 2: return sim::WmiValue{in.integer<std::int32_t>()};
-        case 3: return sim::WmiValue{in.text()};
-        case 4: return sim::WmiValue{in.integer<double>()};
-        case 5: return sim::WmiValue{(in.byte() & 1) != 0};
-        case 6: return sim::WmiValue{in.integer<std::int16_t>()};
-        default: return sim::WmiValue{in.integer<std::uint8_t>()};
+    case 0: return std::nullopt;
+    case 1: return sim::WmiValue{std::monostate{}};
+    case 2: return sim::WmiValue{in.integer<std::int32_t>()};
+    case 3: return sim::WmiValue{in.text()};
+    case 4: return sim::WmiValue{in.integer<double>()};
+    case 5: return sim::WmiValue{(in.byte() & 1) != 0};
+    case 6: return sim::WmiValue{in.integer<std::int16_t>()};
+    default: return sim::WmiValue{in.integer<std::uint8_t>()};
     }
 }
 
@@ -111,9 +112,12 @@ inline void writeProperty(ByteWriter& out, const Property& p) {
     std::visit(
         [&out](const auto& v) {
             using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, std::wstring>) out.text(v);
-            else if constexpr (std::is_same_v<T, bool>) out.byte(v ? 1 : 0);
-            else if constexpr (!std::is_same_v<T, std::monostate>) out.integer(v);
+            if constexpr (std::is_same_v<T, std::wstring>)
+                out.text(v);
+            else if constexpr (std::is_same_v<T, bool>)
+                out.byte(v ? 1 : 0);
+            else if constexpr (!std::is_same_v<T, std::monostate>)
+                out.integer(v);
         },
         *p);
 }

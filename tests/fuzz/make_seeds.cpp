@@ -17,9 +17,9 @@
 
 namespace {
 
-using fuzzin::ByteWriter;
-using fuzzin::Bytes;
 using fixtures::SmartAttr;
+using fuzzin::Bytes;
+using fuzzin::ByteWriter;
 
 std::filesystem::path g_root;
 bool g_ok = true;
@@ -63,8 +63,8 @@ Bytes coreRecords() {
     return out.data();
 }
 
-const std::vector<SmartAttr> kSataSsd = {{1, 0}, {5, 0}, {9, 0x2C, 0x11}, {12, 0x7A}, {177, 3}, {190, 36, 22, 58},
-                                         {194, 38, 22, 61}, {199, 0}};
+const std::vector<SmartAttr> kSataSsd = {
+    {1, 0}, {5, 0}, {9, 0x2C, 0x11}, {12, 0x7A}, {177, 3}, {190, 36, 22, 58}, {194, 38, 22, 61}, {199, 0}};
 
 Bytes diskLength(std::uint8_t failure, std::uint64_t bytes) {
     ByteWriter out;
@@ -150,8 +150,8 @@ int main(int argc, char** argv) {
         b.insert(b.end(), units.begin(), units.end());
         return b;
     }());
-    seed("fuzz_utf8", "geforce", Bytes{'N', 'V', 'I', 'D', 'I', 'A', ' ', 'G', 'e', 'F', 'o', 'r', 'c', 'e', ' ',
-                                        'R', 'T', 'X', ' ', '3', '0', '6', '0', 0});
+    seed("fuzz_utf8", "geforce", Bytes{'N', 'V', 'I', 'D', 'I', 'A', ' ', 'G', 'e', 'F', 'o', 'r',
+                                       'c', 'e', ' ', 'R', 'T', 'X', ' ', '3', '0', '6', '0', 0});
     seed("fuzz_utf8", "en-dash", Bytes{'Q', 'u', 'a', 'd', 'r', 'o', ' ', 0xE2, 0x80, 0x93, ' ', 'M', 'a', 'x', 0});
     seed("fuzz_wide_format", "drive-line", utf16(L"  Drive%d : %s (%s, %.0f GB)\r\n"));
     seed("fuzz_wmi_text", "zone-instance", utf16(L"ACPI\\ThermalZone\\TZ00_0"));
@@ -166,10 +166,11 @@ int main(int argc, char** argv) {
          zones({{text(L"ACPI\\ThermalZone\\TZ00_0"), sim::WmiValue{std::int32_t{3132}}},
                 {text(L"ACPI\\ThermalZone\\TZ01_0"), sim::WmiValue{std::int32_t{3012}}}}));
     seed("fuzz_storage_counters", "two-disks",
-         storageCounters({{text(L"0"), text(objectId(L"8f3e6a55-0c1b-4d7a-b2f3-1c2d3e4f5a6b")),
-                           {sim::WmiValue{std::uint8_t{36}}}},
-                          {text(L"1"), text(objectId(L"1c2d3e4f-5a6b-4d7a-8f3e-6a550c1bb2f3")),
-                           {sim::WmiValue{std::int32_t{41}}}}}));
+         storageCounters(
+             {{text(L"0"), text(objectId(L"8f3e6a55-0c1b-4d7a-b2f3-1c2d3e4f5a6b")), {sim::WmiValue{std::uint8_t{36}}}},
+              {text(L"1"),
+               text(objectId(L"1c2d3e4f-5a6b-4d7a-8f3e-6a550c1bb2f3")),
+               {sim::WmiValue{std::int32_t{41}}}}}));
     if (!g_ok) std::fprintf(stderr, "could not write every seed under %s\n", argv[1]);
     return g_ok ? 0 : 1;
 }

@@ -57,8 +57,10 @@ inline std::string acpiZones(const std::vector<sim::WmiObjectData>& delivered, c
         if (next == zones.size()) return "zone at " + text(celsius) + " left out";
         const sim::WmiValue* given = property(object, L"InstanceName");
         const auto* instance = given == nullptr ? nullptr : std::get_if<std::wstring>(given);
-        const std::wstring name = L"ACPI " + blankControls(::zoneLabel(instance == nullptr ? L"ACPI" : instance->c_str()));
-        if (zones[next].temp != celsius) return "zone at " + text(zones[next].temp) + " where its object says " + text(celsius);
+        const std::wstring name =
+            L"ACPI " + blankControls(::zoneLabel(instance == nullptr ? L"ACPI" : instance->c_str()));
+        if (zones[next].temp != celsius)
+            return "zone at " + text(zones[next].temp) + " where its object says " + text(celsius);
         if (zones[next].name != name) return "zone named otherwise than its object";
         ++next;
     }

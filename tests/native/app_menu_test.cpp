@@ -77,7 +77,8 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, c.topmost ? 1 : 0);
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, c.shown ? 1 : 0);
         if (c.taskRegistered)
-            sim::scheduledTasks()[userTask()] = sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"");
+            sim::scheduledTasks()[userTask()] =
+                sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"");
         if (c.runValue) sim::setRegistryString(RegRoot::CurrentUser, kRunKey, kStartupName, L"\"C:\\other.exe\"");
         run([&] {
             openMenuFromTray();
@@ -158,7 +159,10 @@ TEST_F(TrayMenuTest, OneRightClickOrTheMenuKeyOpensExactlyOneMenu) {
         {"version 4: one click, icon id in the high word", true, {0x00010205, 0x0001007B}, 1},
         {"version 4: the menu key", true, {win::kWmContextMenu}, 1},
         {"version 4: the button release alone", true, {win::kWmRButtonUp}, 0},
-        {"version 4: two clicks", true, {win::kWmRButtonUp, win::kWmContextMenu, win::kWmRButtonUp, win::kWmContextMenu}, 2},
+        {"version 4: two clicks",
+         true,
+         {win::kWmRButtonUp, win::kWmContextMenu, win::kWmRButtonUp, win::kWmContextMenu},
+         2},
         {"old version: one click", false, {win::kWmRButtonUp}, 1},
         {"old version: both events", false, {win::kWmRButtonUp, win::kWmContextMenu}, 1},
         {"old version: a stray context menu event", false, {win::kWmContextMenu}, 0},
@@ -299,7 +303,8 @@ TEST_F(TrayMenuTest, StartupCommandRegistersAndUnregisters) {
     run([&] {
         command(kCommandStartup);
         ASSERT_EQ(sim::scheduledTasks().count(userTask()), 1u);
-        EXPECT_EQ(sim::scheduledTasks().at(userTask()), sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Tools\\ondravel.exe\""));
+        EXPECT_EQ(sim::scheduledTasks().at(userTask()),
+                  sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Tools\\ondravel.exe\""));
         openMenuFromTray();
         EXPECT_EQ(lastMenu().items, expectedItems(true, true, true));
 

@@ -85,9 +85,7 @@ protected:
     }
     static std::wstring userTask(const wchar_t* sid = sim::kFirstUserSid) { return startupTaskName(sid); }
     static bool taskExists() { return sim::scheduledTasks().count(userTask()) != 0; }
-    static bool runValueExists() {
-        return sim::registryValue(RegRoot::CurrentUser, kRunKey, kStartupName).has_value();
-    }
+    static bool runValueExists() { return sim::registryValue(RegRoot::CurrentUser, kRunKey, kStartupName).has_value(); }
 };
 
 TEST_F(StartupRegistrationTest, ToggleRegistersALogonTaskForTheQuotedPathAndRemovesIt) {
@@ -171,16 +169,27 @@ TEST_F(StartupRegistrationTest, ATaskCountsOnlyWhenItRunsAsTheUserAndStartsAtThe
         {"the user's own task", {{userTask(), mine}}, true, {}},
         {"named for the user, runs as another", {{userTask(), {kOlderCommand, b, {a}}}}, false, {{userTask(), mine}}},
         {"named for the user, starts at another's logon",
-         {{userTask(), {kOlderCommand, a, {b}}}}, false, {{userTask(), mine}}},
+         {{userTask(), {kOlderCommand, a, {b}}}},
+         false,
+         {{userTask(), mine}}},
         {"named for the user, no logon trigger", {{userTask(), {kOlderCommand, a, {}}}}, false, {{userTask(), mine}}},
         {"named for the user, also at any user's logon",
-         {{userTask(), {kOlderCommand, a, {a, L""}}}}, false, {{userTask(), mine}}},
-        {"another user's task", {{userTask(b.c_str()), bOlder}}, false, {{userTask(b.c_str()), bOlder}, {userTask(), mine}}},
+         {{userTask(), {kOlderCommand, a, {a, L""}}}},
+         false,
+         {{userTask(), mine}}},
+        {"another user's task",
+         {{userTask(b.c_str()), bOlder}},
+         false,
+         {{userTask(b.c_str()), bOlder}, {userTask(), mine}}},
         {"an older task of the plain name, the user's", {{kStartupName, sim::logonTaskOf(a, kOlderCommand)}}, true, {}},
         {"an older task of the plain name, another user's",
-         {{kStartupName, bOlder}}, false, {{kStartupName, bOlder}, {userTask(), mine}}},
+         {{kStartupName, bOlder}},
+         false,
+         {{kStartupName, bOlder}, {userTask(), mine}}},
         {"the user's task and an older one of the user's",
-         {{userTask(), mine}, {kStartupName, sim::logonTaskOf(a, kOlderCommand)}}, true, {}},
+         {{userTask(), mine}, {kStartupName, sim::logonTaskOf(a, kOlderCommand)}},
+         true,
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -351,9 +351,7 @@ const std::vector<Scenario>& scenarios() {
              if (!fault.any()) p.check(startupEnabled() != seen.startupBefore, "the registration did not change");
          }},
         {"menu: exit (106)", [](Seen& seen) { chooseFromMenu(kCommandExit, seen); }, true,
-         [](const Seen& seen, const Fault& fault, Problems& p) {
-             expectMenuShown(seen, fault, p);
-         }},
+         [](const Seen& seen, const Fault& fault, Problems& p) { expectMenuShown(seen, fault, p); }},
         {"widget: drag",
          [](Seen&) {
              sim::setDragOffset(50, 30);
@@ -474,8 +472,8 @@ TEST_P(FaultInjection, EveryCallFailedInTurnLeavesNothingBehindAndFallsBackAsSpe
         for (int way = 1; way <= call.ways; ++way) {
             ++runs;
             const RunResult run = runOnce(scenario, {k, way});
-            std::string what = "call " + std::to_string(k) + " " + describe(call) + " failed (way " +
-                               std::to_string(way) + ")";
+            std::string what =
+                "call " + std::to_string(k) + " " + describe(call) + " failed (way " + std::to_string(way) + ")";
             // The run must have made the same calls up to the failed one.
             if (!run.failed || run.failed->name != call.name || run.failed->about != call.about) {
                 ADD_FAILURE() << what << ": the run did not reach that call";
@@ -487,8 +485,7 @@ TEST_P(FaultInjection, EveryCallFailedInTurnLeavesNothingBehindAndFallsBackAsSpe
         }
     }
     EXPECT_EQ(failingRuns, 0) << "runs with problems (at most " << kReportedRuns << " shown above)";
-    std::printf("[fault injection] %s: %zu calls failed in turn, %d runs\n", scenario.name, counted.calls.size(),
-                runs);
+    std::printf("[fault injection] %s: %zu calls failed in turn, %d runs\n", scenario.name, counted.calls.size(), runs);
     RecordProperty("calls_failed_in_turn", static_cast<int>(counted.calls.size()));
 }
 
@@ -504,7 +501,6 @@ std::string scenarioName(const ::testing::TestParamInfo<std::size_t>& info) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenarios, FaultInjection, ::testing::Range<std::size_t>(0, scenarios().size()),
-                         scenarioName);
+INSTANTIATE_TEST_SUITE_P(Scenarios, FaultInjection, ::testing::Range<std::size_t>(0, scenarios().size()), scenarioName);
 
 }  // namespace

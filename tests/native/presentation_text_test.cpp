@@ -20,10 +20,10 @@ TEST(TempStr, RoundsHalvesAwayFromZeroInsideTheReadingWindow) {
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {45.5, L"46"},    {45.4999, L"45"}, {-0.4, L"0"},     {-0.5, L"-1"},   {-49.5, L"-50"},
-        {-49.4, L"-49"},  {-50.0, L"--"},   {149.49, L"149"}, {149.5, L"150"}, {150.0, L"--"},
-        {-999.0, L"--"},  {kNaN, L"--"},    {kInf, L"--"},    {-kInf, L"--"},  {0.0, L"0"},
-        {-0.0, L"0"},     {39.85, L"40"},   {-49.99, L"-50"}, {149.99, L"150"},
+        {45.5, L"46"},   {45.4999, L"45"}, {-0.4, L"0"},     {-0.5, L"-1"},    {-49.5, L"-50"},
+        {-49.4, L"-49"}, {-50.0, L"--"},   {149.49, L"149"}, {149.5, L"150"},  {150.0, L"--"},
+        {-999.0, L"--"}, {kNaN, L"--"},    {kInf, L"--"},    {-kInf, L"--"},   {0.0, L"0"},
+        {-0.0, L"0"},    {39.85, L"40"},   {-49.99, L"-50"}, {149.99, L"150"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
@@ -114,7 +114,11 @@ TEST(BlankControls, EachControlBecomesOneBlankAndNothingElseChanges) {
         {"plain text", L"Samsung SSD 870 EVO 1TB", L"Samsung SSD 870 EVO 1TB"},
         {"empty", L"", L""},
         {"CR LF forging a report line", L"Disk\r\n  Drive9 : x", L"Disk    Drive9 : x"},
-        {"tab, NUL, escape, DEL", std::wstring(L"a\tb\0c\x1B" L"d\x7F", 8), L"a b c d "},
+        {"tab, NUL, escape, DEL",
+         std::wstring(L"a\tb\0c\x1B"
+                      L"d\x7F",
+                      8),
+         L"a b c d "},
         {"every C0 control", std::wstring(L"\x01\x02\x08\x0B\x0C\x0E\x1F"), std::wstring(7, L' ')},
         {"C1 controls, NEL among them", L"a\u0080b\u0085c\u009F", L"a b c "},
         {"line and paragraph separators", L"a\u2028b\u2029c", L"a b c"},

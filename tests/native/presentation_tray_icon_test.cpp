@@ -25,10 +25,16 @@ TEST_F(TrayIconTest, NumberOnWarningColourInWhiteBold) {
         plat::Color background;
     };
     const Case cases[] = {
-        {84.6, L"85", 0x146EC4},   {85.0, L"85", 0x2A2AB0},   {74.9, L"75", 0x261E1C},
-        {149.5, L"150", 0x2A2AB0}, {150.0, L"--", 0x261E1C},  {-999.0, L"--", 0x261E1C},
+        {84.6, L"85", 0x146EC4},
+        {85.0, L"85", 0x2A2AB0},
+        {74.9, L"75", 0x261E1C},
+        {149.5, L"150", 0x2A2AB0},
+        {150.0, L"--", 0x261E1C},
+        {-999.0, L"--", 0x261E1C},
         {std::numeric_limits<double>::quiet_NaN(), L"--", 0x261E1C},
-        {-0.4, L"0", 0x261E1C},    {-12.0, L"-12", 0x261E1C}, {75.0, L"75", 0x146EC4},
+        {-0.4, L"0", 0x261E1C},
+        {-12.0, L"-12", 0x261E1C},
+        {75.0, L"75", 0x146EC4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.t);
@@ -46,10 +52,9 @@ TEST_F(TrayIconTest, NumberOnWarningColourInWhiteBold) {
 
         ASSERT_EQ(record->pixels.size(), 32u * 32u);
         const std::uint32_t expected = dibPixel(c.background);
-        const auto wrong = std::count_if(record->pixels.begin(), record->pixels.end(),
-                                         [&](std::uint32_t p) { return p != expected; });
-        EXPECT_EQ(wrong, 0) << std::hex << "first pixel 0x" << record->pixels.front() << ", expected 0x"
-                            << expected;
+        const auto wrong =
+            std::count_if(record->pixels.begin(), record->pixels.end(), [&](std::uint32_t p) { return p != expected; });
+        EXPECT_EQ(wrong, 0) << std::hex << "first pixel 0x" << record->pixels.front() << ", expected 0x" << expected;
 
         ASSERT_EQ(record->texts.size(), 1u);
         const sim::TextOp& text = record->texts[0];

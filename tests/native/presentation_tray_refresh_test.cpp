@@ -83,7 +83,8 @@ TEST(TrayTemperature, GpuThenFirstZoneThenNoReading) {
     const std::vector<DriveInfo> drives = {drive(0, L"SATA", 35.0)};  // drives never feed the icon
     const Case cases[] = {
         {"GPU reading wins over zones", {true, 61.0, drives, {{L"ACPI TZ00_0", 45.05}}}, 61.0},
-        {"failed GPU reading is not replaced by a zone", {true, kNoReading, drives, {{L"ACPI TZ00_0", 45.05}}},
+        {"failed GPU reading is not replaced by a zone",
+         {true, kNoReading, drives, {{L"ACPI TZ00_0", 45.05}}},
          kNoReading},
         {"GPU reading of 0 counts", {true, 0.0, drives, {}}, 0.0},
         {"first zone, not the hottest", {false, kNoReading, drives, {{L"A", 40.05}, {L"B", 60.05}}}, 40.05},
@@ -101,9 +102,9 @@ TEST(TrayTemperature, GpuThenFirstZoneThenNoReading) {
 TEST(TrayTooltip, JoinsLineTextsWithSlashes) {
     EXPECT_EQ(trayTooltip({}), L"");
     EXPECT_EQ(trayTooltip({{L"温度取得なし", 0xC8C8C8}}), L"温度取得なし");
-    EXPECT_EQ(trayTooltip({{L"GPU   55\u2103", 0}, {L"NVMe  41\u2103", 0}, {L"SSD  38\u2103", 0},
-                           {L"MB    40\u2103", 0}}),
-              L"GPU   55\u2103 / NVMe  41\u2103 / SSD  38\u2103 / MB    40\u2103");
+    EXPECT_EQ(
+        trayTooltip({{L"GPU   55\u2103", 0}, {L"NVMe  41\u2103", 0}, {L"SSD  38\u2103", 0}, {L"MB    40\u2103", 0}}),
+        L"GPU   55\u2103 / NVMe  41\u2103 / SSD  38\u2103 / MB    40\u2103");
     EXPECT_EQ(trayTooltip({{L"", 0}, {L"b", 0}}), L" / b");
 }
 
@@ -159,16 +160,27 @@ TEST_F(TrayRefreshTest, IconTooltipAndWidgetAgreeOnTheReadings) {
         int height;
     };
     const Case cases[] = {
-        {"failed GPU with a zone", {true, kNoReading, {}, {{L"ACPI TZ00_0", 45.05}}}, L"--",
-         L"GPU   --\u2103 / MB    45\u2103", 58},
-        {"first zone on the icon", {false, kNoReading, {}, {{L"A", 40.05}, {L"B", 60.05}}}, L"40",
-         L"MB    40\u2103", 36},
-        {"drives only", {false, kNoReading, {drive(0, L"NVMe", 35.0), drive(1, L"SATA", 38.0)}, {}}, L"--",
-         L"NVMe  35\u2103 / SSD  38\u2103", 58},
+        {"failed GPU with a zone",
+         {true, kNoReading, {}, {{L"ACPI TZ00_0", 45.05}}},
+         L"--",
+         L"GPU   --\u2103 / MB    45\u2103",
+         58},
+        {"first zone on the icon",
+         {false, kNoReading, {}, {{L"A", 40.05}, {L"B", 60.05}}},
+         L"40",
+         L"MB    40\u2103",
+         36},
+        {"drives only",
+         {false, kNoReading, {drive(0, L"NVMe", 35.0), drive(1, L"SATA", 38.0)}, {}},
+         L"--",
+         L"NVMe  35\u2103 / SSD  38\u2103",
+         58},
         {"nothing", {}, L"--", L"温度取得なし", 36},
         {"everything",
-         {true, 55.0, {drive(0, L"NVMe", 41.0), drive(1, L"SATA", 38.0)}, {{L"ACPI TZ00_0", 40.05}}}, L"55",
-         L"GPU   55\u2103 / NVMe  41\u2103 / SSD  38\u2103 / MB    40\u2103", 102},
+         {true, 55.0, {drive(0, L"NVMe", 41.0), drive(1, L"SATA", 38.0)}, {{L"ACPI TZ00_0", 40.05}}},
+         L"55",
+         L"GPU   55\u2103 / NVMe  41\u2103 / SSD  38\u2103 / MB    40\u2103",
+         102},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +224,7 @@ TEST_F(TrayRefreshTest, WidgetIsResizedOnlyWhenTheLineCountChangesAndAlwaysInval
         bool resized;
     };
     // The widget starts 80 tall, the height of three lines.
-    const Step steps[] = {{3, 80, false}, {1, 36, true},  {1, 36, false}, {4, 102, true},
+    const Step steps[] = {{3, 80, false},  {1, 36, true}, {1, 36, false}, {4, 102, true},
                           {4, 102, false}, {3, 80, true}, {2, 58, true},  {2, 58, false}};
     int step = 0;
     for (const Step& s : steps) {

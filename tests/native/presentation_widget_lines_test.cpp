@@ -45,16 +45,25 @@ TEST_F(WidgetLinesTest, LinesPerCombinationOfSources) {
         std::vector<std::wstring> expected;
     };
     const Case cases[] = {
-        {"GPU, five drives, zones", true, 5, true,
+        {"GPU, five drives, zones",
+         true,
+         5,
+         true,
          {L"GPU   52\u2103", L"NVMe  41\u2103", L"SSD  38\u2103", L"MB    40\u2103"}},
-        {"five drives, zones", false, 5, true,
+        {"five drives, zones",
+         false,
+         5,
+         true,
          {L"NVMe  41\u2103", L"SSD  38\u2103", L"USB  30\u2103", L"MB    40\u2103"}},
         {"GPU only", true, 0, false, {L"GPU   52\u2103"}},
         {"one drive", false, 1, false, {L"NVMe  41\u2103"}},
         {"zones only", false, 0, true, {L"MB    40\u2103"}},
         {"nothing", false, 0, false, {L"温度取得なし"}},
         {"GPU, two drives", true, 2, false, {L"GPU   52\u2103", L"NVMe  41\u2103", L"SSD  38\u2103"}},
-        {"GPU, three drives, zones", true, 3, true,
+        {"GPU, three drives, zones",
+         true,
+         3,
+         true,
          {L"GPU   52\u2103", L"NVMe  41\u2103", L"SSD  38\u2103", L"MB    40\u2103"}},
         {"three drives", false, 3, false, {L"NVMe  41\u2103", L"SSD  38\u2103", L"USB  30\u2103"}},
         {"GPU, zones", true, 0, true, {L"GPU   52\u2103", L"MB    40\u2103"}},
@@ -78,9 +87,9 @@ TEST_F(WidgetLinesTest, DriveLabelsRenameOnlySata) {
         const wchar_t* expected;
     };
     const Case cases[] = {
-        {L"NVMe", L"NVMe  44\u2103"}, {L"SATA", L"SSD  44\u2103"},   {L"USB", L"USB  44\u2103"},
-        {L"SAS", L"SAS  44\u2103"},   {L"ATA", L"ATA  44\u2103"},    {L"SCSI", L"SCSI  44\u2103"},
-        {L"RAID", L"RAID  44\u2103"}, {L"Bus17", L"Bus17  44\u2103"}, {L"sata", L"sata  44\u2103"},
+        {L"NVMe", L"NVMe  44\u2103"},   {L"SATA", L"SSD  44\u2103"},    {L"USB", L"USB  44\u2103"},
+        {L"SAS", L"SAS  44\u2103"},     {L"ATA", L"ATA  44\u2103"},     {L"SCSI", L"SCSI  44\u2103"},
+        {L"RAID", L"RAID  44\u2103"},   {L"Bus17", L"Bus17  44\u2103"}, {L"sata", L"sata  44\u2103"},
         {L"SATA2", L"SATA2  44\u2103"},
     };
     for (const Case& c : cases) {

@@ -73,8 +73,7 @@ protected:
             {L"Ondravel RTX 9070", 0x10DE, 17163091968ull},
             {L"Microsoft Basic Render Driver", 0x1414, 0},
         });
-        g_drives = {{0, L"Fast NVMe SSD 2TB", L"NVMe", 2000.398934016, 44.0},
-                    {2, L"", L"USB", 1000.2, kNoReading}};
+        g_drives = {{0, L"Fast NVMe SSD 2TB", L"NVMe", 2000.398934016, 44.0}, {2, L"", L"USB", 1000.2, kNoReading}};
     }
 };
 
@@ -160,12 +159,12 @@ TEST_F(SpecReportTest, SizesAreInUnitsOf2To30ConvertedAsUnsigned) {
         const wchar_t* shown;
     } cases[] = {
         {17179869184ull, L"16.0"},
-        {17163091968ull, L"16.0"},   // 15.98 rounds up
+        {17163091968ull, L"16.0"},  // 15.98 rounds up
         {8482324480ull, L"7.9"},
         {536870912ull, L"0.5"},
         {0, L"0.0"},
-        {9223372036854775808ull, L"8589934592.0"},   // 2^63: not negative
-        {18446744073709551615ull, L"17179869184.0"}, // 2^64 - 1
+        {9223372036854775808ull, L"8589934592.0"},    // 2^63: not negative
+        {18446744073709551615ull, L"17179869184.0"},  // 2^64 - 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -229,17 +228,20 @@ TEST_F(SpecReportTest, CoreRecordsAreCountedOnlyWhileTheyLieWithinTheBuffer) {
         {"size smaller than the header", records({{48, 40}, {4, 40}}), 1},
         {"last record runs past the end", records({{48, 40}, {48, 20}}), 1},
         {"size far beyond the buffer", records({{0xFFFFFFF0u, 40}}), 0},
-        {"trailing bytes too short for a header", [] {
+        {"trailing bytes too short for a header",
+         [] {
              auto b = wellFormedCores(2);
              b.resize(b.size() + 5, 0);
              return b;
-         }(), 2},
+         }(),
+         2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         sim::setProcessorCoreRecords(c.bytes);
         sim::setLogicalProcessorCount(16);
-        EXPECT_TRUE(contains(buildSpecReport(), L"      物理 " + std::to_wstring(c.cores) + L" コア / 論理 16 スレッド\r\n"));
+        EXPECT_TRUE(
+            contains(buildSpecReport(), L"      物理 " + std::to_wstring(c.cores) + L" コア / 論理 16 スレッド\r\n"));
     }
 }
 
@@ -293,7 +295,8 @@ TEST_F(SpecReportTest, FirmwareAndAdapterTextCannotBreakOrForgeALine) {
 TEST_F(SpecReportTest, DriveLinesHaveNoTemperature) {
     g_drives = {{1, L"Disk A", L"SATA", 1000.2, 40.0}, {3, L"Disk B", L"Bus17", 0.0, kNoReading}};
     const std::wstring text = buildSpecReport();
-    const std::wstring tail = L"\r\n[ストレージ]\r\n  Drive1 : Disk A (SATA, 1000 GB)\r\n  Drive3 : Disk B (Bus17, 0 GB)\r\n";
+    const std::wstring tail =
+        L"\r\n[ストレージ]\r\n  Drive1 : Disk A (SATA, 1000 GB)\r\n  Drive3 : Disk B (Bus17, 0 GB)\r\n";
     ASSERT_GE(text.size(), tail.size());
     EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
     EXPECT_FALSE(contains(text, L"℃"));

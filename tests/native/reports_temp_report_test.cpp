@@ -84,7 +84,7 @@ TEST_F(TempReportTest, DriveAndZoneTemperaturesOutsideTheWindowShowDashes) {
         double t;
         const wchar_t* shown;
     } cases[] = {
-        {150.0, L"--"}, {-50.0, L"--"}, {kNaN, L"--"},  {kNoReading, L"--"},
+        {150.0, L"--"},  {-50.0, L"--"},  {kNaN, L"--"},   {kNoReading, L"--"},
         {149.4, L"149"}, {149.5, L"150"}, {-49.5, L"-50"}, {0.0, L"0"},
     };
     for (const auto& c : cases) {

@@ -41,8 +41,8 @@ class ReportWindowTest : public SensorsTest {
 protected:
     void SetUp() override {
         SensorsTest::SetUp();
-        plat::registerWindowClass(plat::WindowClass{kReportClass, 0, DialogProc, plat::currentModule(), nullptr,
-                                                    win::kColorBtnFace + 1});
+        plat::registerWindowClass(
+            plat::WindowClass{kReportClass, 0, DialogProc, plat::currentModule(), nullptr, win::kColorBtnFace + 1});
         g_font = plat::createFont(plat::FontSpec{L"Yu Gothic UI", 15, 600, win::kDefaultCharset});
         // One zone through WMI and one drive, so that a refresh leaves traces.
         sim::addWmiNamespace(kWmiNs, {});
@@ -53,8 +53,8 @@ protected:
 
     static void setZoneTenthsKelvin(std::int32_t value) {
         sim::WmiQueryAnswer answer;
-        answer.objects = {{{L"InstanceName", std::wstring(L"ACPI\\ThermalZone\\TZ00_0")},
-                           {L"CurrentTemperature", value}}};
+        answer.objects = {
+            {{L"InstanceName", std::wstring(L"ACPI\\ThermalZone\\TZ00_0")}, {L"CurrentTemperature", value}}};
         sim::setWmiQuery(kWmiNs, kZonesQuery, answer);
     }
     static void forgetRefreshTraces() {
@@ -106,8 +106,7 @@ TEST_F(ReportWindowTest, OpeningCreatesTheTopmostWindowWithItsControlsAndAFreshR
     const sim::Window& edit = *sim::window(edits.front());
     EXPECT_EQ(edit.parent, window);
     EXPECT_EQ(edit.controlId, 0u);
-    EXPECT_EQ(edit.style,
-              win::kWsChild | win::kWsVisible | win::kWsVScroll | win::kEsMultiline | win::kEsReadOnly);
+    EXPECT_EQ(edit.style, win::kWsChild | win::kWsVisible | win::kWsVScroll | win::kEsMultiline | win::kEsReadOnly);
     EXPECT_EQ(edit.exStyle, win::kWsExClientEdge);
     EXPECT_EQ(edit.rect, (plat::Rect{clientX + 10, clientY + 10, clientX + 510, clientY + 350}));
     EXPECT_EQ(edit.font, g_font.get());
@@ -234,7 +233,7 @@ TEST_F(ReportWindowTest, ADriveCannotForgeALineOfTheCopiedReport) {
     const std::vector<std::uint8_t> descriptor =
         fixtures::deviceDescriptor(11, "Disk\r\n  Drive7 Spare (SATA, 1 GB) : 20\t");
     sim::device(path)->ioctls[win::kIoctlStorageQueryProperty] = [descriptor](const std::vector<std::uint8_t>& in,
-                                                                             std::uint32_t) {
+                                                                              std::uint32_t) {
         const bool deviceProperty = in.size() >= 4 && in[0] == 0 && in[1] == 0 && in[2] == 0 && in[3] == 0;
         return deviceProperty ? sim::IoctlAnswer{true, descriptor} : sim::IoctlAnswer{false, {}};
     };

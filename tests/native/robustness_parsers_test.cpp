@@ -86,19 +86,20 @@ Bytes mutatedInput(Rng& rng, const std::vector<Bytes>& fixtures, std::size_t buf
     for (std::size_t e = 0; e < edits && !bytes.empty(); ++e) {
         const std::size_t at = below(rng, bytes.size());
         switch (below(rng, 4)) {
-            case 0: bytes[at] ^= static_cast<std::uint8_t>(1 + below(rng, 255)); break;
-            case 1: bytes[at] = edgeByte(rng); break;
-            case 2: {
-                const std::uint8_t fill = chance(rng, 50) ? 0xFF : 0x00;
-                for (std::size_t i = at & ~std::size_t{1}; i < bytes.size() && i < (at & ~std::size_t{1}) + 4; ++i)
-                    bytes[i] = fill;
-                if (chance(rng, 50) && (at | 1) < bytes.size()) bytes[at | 1] = 0x80;  // 0x8000: most negative
-                break;
-            }
-            default: bytes[at] = static_cast<std::uint8_t>(rng()); break;
+        case 0: bytes[at] ^= static_cast<std::uint8_t>(1 + below(rng, 255)); break;
+        case 1: bytes[at] = edgeByte(rng); break;
+        case 2: {
+            const std::uint8_t fill = chance(rng, 50) ? 0xFF : 0x00;
+            for (std::size_t i = at & ~std::size_t{1}; i < bytes.size() && i < (at & ~std::size_t{1}) + 4; ++i)
+                bytes[i] = fill;
+            if (chance(rng, 50) && (at | 1) < bytes.size()) bytes[at | 1] = 0x80;  // 0x8000: most negative
+            break;
+        }
+        default: bytes[at] = static_cast<std::uint8_t>(rng()); break;
         }
     }
-    if (chance(rng, 30)) bytes.resize(below(rng, bytes.size() + 1));
+    if (chance(rng, 30))
+        bytes.resize(below(rng, bytes.size() + 1));
     else if (chance(rng, 15)) {
         const Bytes tail = randomBytes(rng, below(rng, maxSize > bytes.size() ? maxSize - bytes.size() + 1 : 1));
         bytes.insert(bytes.end(), tail.begin(), tail.end());
@@ -148,8 +149,8 @@ const std::vector<Bytes>& smartBlocks() {
     static const std::vector<Bytes> blocks = [] {
         std::vector<fixtures::SmartAttr> full(41, {9, 0x2C});
         full.push_back({194, 44});
-        return std::vector<Bytes>{smartBlock({{5, 0}, {9, 0x2C}, {12, 0x7A}, {190, 36}, {194, 38, 12, 61}}), smartBlock({{190, 45}}),
-                                  smartBlock(full), smartBlock({{194, 200}, {190, 40}})};
+        return std::vector<Bytes>{smartBlock({{5, 0}, {9, 0x2C}, {12, 0x7A}, {190, 36}, {194, 38, 12, 61}}),
+                                  smartBlock({{190, 45}}), smartBlock(full), smartBlock({{194, 200}, {190, 40}})};
     }();
     return blocks;
 }
@@ -209,28 +210,28 @@ const std::vector<Bytes>& utf8Names() {
 // ---- The byte parsers --------------------------------------------------------
 
 TEST(RobustParsers, SmartAttributeTable) {
-    exercise(0x5A11, 20000, smartBlocks(),
-             [](Rng& rng) { return mutatedInput(rng, smartBlocks(), kSmartBlockBytes); },
-             [](const ExactBuffer& in) {
-                 return invariants::smartTemperature(in.data(), in.size(), parseSmartTemperature(in.data(), in.size()));
-             });
+    exercise(
+        0x5A11, 20000, smartBlocks(), [](Rng& rng) { return mutatedInput(rng, smartBlocks(), kSmartBlockBytes); },
+        [](const ExactBuffer& in) {
+            return invariants::smartTemperature(in.data(), in.size(), parseSmartTemperature(in.data(), in.size()));
+        });
 }
 
 TEST(RobustParsers, TemperatureDescriptor) {
-    exercise(0x7E4D, 20000, temperatureDescriptors(),
-             [](Rng& rng) { return mutatedInput(rng, temperatureDescriptors(), kTemperatureAnswerBytes); },
-             [](const ExactBuffer& in) {
-                 return invariants::temperatureDescriptor(in.size(),
-                                                          parseTemperatureDescriptor(in.data(), in.size()));
-             });
+    exercise(
+        0x7E4D, 20000, temperatureDescriptors(),
+        [](Rng& rng) { return mutatedInput(rng, temperatureDescriptors(), kTemperatureAnswerBytes); },
+        [](const ExactBuffer& in) {
+            return invariants::temperatureDescriptor(in.size(), parseTemperatureDescriptor(in.data(), in.size()));
+        });
 }
 
 TEST(RobustParsers, NvmeHealthLog) {
-    exercise(0x4E56, 20000, healthLogs(),
-             [](Rng& rng) { return mutatedInput(rng, healthLogs(), kNvmeLogBufferBytes); },
-             [](const ExactBuffer& in) {
-                 return invariants::nvmeHealthLog(in.size(), parseNvmeHealthLogTemperature(in.data(), in.size()));
-             });
+    exercise(
+        0x4E56, 20000, healthLogs(), [](Rng& rng) { return mutatedInput(rng, healthLogs(), kNvmeLogBufferBytes); },
+        [](const ExactBuffer& in) {
+            return invariants::nvmeHealthLog(in.size(), parseNvmeHealthLogTemperature(in.data(), in.size()));
+        });
 }
 
 TEST(RobustParsers, DeviceDescriptor) {
@@ -238,8 +239,13 @@ TEST(RobustParsers, DeviceDescriptor) {
     auto generate = [](Rng& rng) {
         Bytes bytes = mutatedInput(rng, deviceDescriptors(), 1024);
         if (bytes.size() >= 20 && chance(rng, 40)) {
-            const std::uint32_t offsets[] = {0, 1, static_cast<std::uint32_t>(bytes.size() - 1),
-                                             static_cast<std::uint32_t>(bytes.size()), 1023, 1024, 0xFFFFFFFF,
+            const std::uint32_t offsets[] = {0,
+                                             1,
+                                             static_cast<std::uint32_t>(bytes.size() - 1),
+                                             static_cast<std::uint32_t>(bytes.size()),
+                                             1023,
+                                             1024,
+                                             0xFFFFFFFF,
                                              static_cast<std::uint32_t>(below(rng, bytes.size()))};
             fixtures::put32(bytes, 16, offsets[below(rng, std::size(offsets))]);
         }
@@ -251,11 +257,12 @@ TEST(RobustParsers, DeviceDescriptor) {
 }
 
 TEST(RobustParsers, PowerModeAnswer) {
-    exercise(0xE5, 20000, powerModeAnswers(),
-             [](Rng& rng) { return mutatedInput(rng, powerModeAnswers(), kAtaPassThroughBytes); },
-             [](const ExactBuffer& in) {
-                 return invariants::powerMode(in.data(), in.size(), parsePowerMode(in.data(), in.size()));
-             });
+    exercise(
+        0xE5, 20000, powerModeAnswers(),
+        [](Rng& rng) { return mutatedInput(rng, powerModeAnswers(), kAtaPassThroughBytes); },
+        [](const ExactBuffer& in) {
+            return invariants::powerMode(in.data(), in.size(), parsePowerMode(in.data(), in.size()));
+        });
 }
 
 // Valid UTF-8 of random code points from every encoding length.
@@ -264,10 +271,10 @@ std::u32string randomCodePoints(Rng& rng, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         char32_t cp = 0;
         switch (below(rng, 4)) {
-            case 0: cp = static_cast<char32_t>(1 + below(rng, 0x7F)); break;
-            case 1: cp = static_cast<char32_t>(0x80 + below(rng, 0x780)); break;
-            case 2: cp = static_cast<char32_t>(0x800 + below(rng, 0xF800)); break;
-            default: cp = static_cast<char32_t>(0x10000 + below(rng, 0x100000)); break;
+        case 0: cp = static_cast<char32_t>(1 + below(rng, 0x7F)); break;
+        case 1: cp = static_cast<char32_t>(0x80 + below(rng, 0x780)); break;
+        case 2: cp = static_cast<char32_t>(0x800 + below(rng, 0xF800)); break;
+        default: cp = static_cast<char32_t>(0x10000 + below(rng, 0x100000)); break;
         }
         if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;
         cps.push_back(cp);
@@ -299,19 +306,20 @@ Bytes utf8Of(const std::u32string& cps) {
 
 TEST(RobustParsers, Utf8Text) {
     // The GPU name buffer holds 96 bytes.
-    exercise(0x0718, 20000, utf8Names(),
-             [](Rng& rng) {
-                 if (chance(rng, 25)) return utf8Of(randomCodePoints(rng, below(rng, 40)));
-                 Bytes bytes = mutatedInput(rng, utf8Names(), 96);
-                 // Bytes from the multi-byte ranges break sequences in every way.
-                 for (std::uint8_t& b : bytes) {
-                     if (chance(rng, 10)) b = static_cast<std::uint8_t>(0x80 + below(rng, 0x80));
-                 }
-                 return bytes;
-             },
-             [](const ExactBuffer& in) {
-                 return invariants::wideFromUtf8(in.chars(), in.size(), wideFromUtf8(in.chars(), in.size()));
-             });
+    exercise(
+        0x0718, 20000, utf8Names(),
+        [](Rng& rng) {
+            if (chance(rng, 25)) return utf8Of(randomCodePoints(rng, below(rng, 40)));
+            Bytes bytes = mutatedInput(rng, utf8Names(), 96);
+            // Bytes from the multi-byte ranges break sequences in every way.
+            for (std::uint8_t& b : bytes) {
+                if (chance(rng, 10)) b = static_cast<std::uint8_t>(0x80 + below(rng, 0x80));
+            }
+            return bytes;
+        },
+        [](const ExactBuffer& in) {
+            return invariants::wideFromUtf8(in.chars(), in.size(), wideFromUtf8(in.chars(), in.size()));
+        });
 }
 
 TEST(RobustParsers, WellFormedUtf8DecodesToItsCodePoints) {
@@ -338,17 +346,17 @@ TEST(RobustParsers, WellFormedUtf8DecodesToItsCodePoints) {
 // lone surrogates; now and then far longer than any real value.
 std::wstring randomText(Rng& rng) {
     static const wchar_t* const pieces[] = {
-        L"0", L"1", L"7", L"9", L" ", L"\t", L"\n", L"\v", L"+", L"-", L"\\", L"\"", L"'", L"{", L"}", L"%", L"s",
-        L"ThermalZone\\", L"ACPI\\", L"2147483648", L"99999999999", L"x", L"\u00e9", L"\u3042", L"\uFFFD",
-        L"\u2103"};
+        L"0",      L"1",          L"7",           L"9", L" ",      L"\t",     L"\n",     L"\v",    L"+",
+        L"-",      L"\\",         L"\"",          L"'", L"{",      L"}",      L"%",      L"s",     L"ThermalZone\\",
+        L"ACPI\\", L"2147483648", L"99999999999", L"x", L"\u00e9", L"\u3042", L"\uFFFD", L"\u2103"};
     std::wstring text;
     const std::size_t length = chance(rng, 2) ? 300 + below(rng, 1500) : below(rng, 24);
     while (text.size() < length) {
         switch (below(rng, 10)) {
-            case 0: text.push_back(L'\0'); break;
-            case 1: text.push_back(static_cast<wchar_t>(0xD800 + below(rng, 0x800))); break;
-            case 2: text.push_back(static_cast<wchar_t>(1 + below(rng, 0xFFFE))); break;
-            default: text += pieces[below(rng, std::size(pieces))]; break;
+        case 0: text.push_back(L'\0'); break;
+        case 1: text.push_back(static_cast<wchar_t>(0xD800 + below(rng, 0x800))); break;
+        case 2: text.push_back(static_cast<wchar_t>(1 + below(rng, 0xFFFE))); break;
+        default: text += pieces[below(rng, std::size(pieces))]; break;
         }
     }
     return text;
@@ -420,7 +428,8 @@ TEST(RobustText, OnlyPlainStringConversionsAreWidened) {
     Rng rng(0x3F0A);
     for (int round = 0; round < 20000; ++round) {
         std::wstring format;
-        for (std::size_t n = below(rng, 16); n > 0; --n) format.push_back(alphabet[below(rng, std::size(alphabet) - 1)]);
+        for (std::size_t n = below(rng, 16); n > 0; --n)
+            format.push_back(alphabet[below(rng, std::size(alphabet) - 1)]);
         const std::string why = invariants::widenedFormat(format, widenStringConversions(format));
         if (!why.empty()) FAIL() << why << "\n  seed 0x3F0A round " << round;
     }
@@ -487,11 +496,11 @@ int reportedCores(const std::wstring& report) {
 
 TEST_F(RobustRegistryTest, SpecReportSurvivesAnyRegistryAndProcessorRecords) {
     const wchar_t* const names[][2] = {
-        {kVersionKey.c_str(), L"ProductName"},      {kVersionKey.c_str(), L"DisplayVersion"},
-        {kVersionKey.c_str(), L"CurrentBuild"},     {kCpuKey.c_str(), L"ProcessorNameString"},
-        {kBiosKey.c_str(), L"SystemManufacturer"},  {kBiosKey.c_str(), L"SystemProductName"},
+        {kVersionKey.c_str(), L"ProductName"},        {kVersionKey.c_str(), L"DisplayVersion"},
+        {kVersionKey.c_str(), L"CurrentBuild"},       {kCpuKey.c_str(), L"ProcessorNameString"},
+        {kBiosKey.c_str(), L"SystemManufacturer"},    {kBiosKey.c_str(), L"SystemProductName"},
         {kBiosKey.c_str(), L"BaseBoardManufacturer"}, {kBiosKey.c_str(), L"BaseBoardProduct"},
-        {kBiosKey.c_str(), L"BIOSVersion"},         {kBiosKey.c_str(), L"BIOSReleaseDate"},
+        {kBiosKey.c_str(), L"BIOSVersion"},           {kBiosKey.c_str(), L"BIOSReleaseDate"},
     };
     Rng rng(0x5BEC);
     for (int round = 0; round < 400; ++round) {
@@ -551,17 +560,17 @@ const std::wstring kZonesQuery = L"SELECT InstanceName, CurrentTemperature FROM 
 // Any VARIANT type WMI may hand over, with edge values.
 sim::WmiValue randomWmiValue(Rng& rng) {
     static const std::int32_t ints[] = {0, 1, -1, 2732, 3132, 3731, 3732, 1231, INT32_MAX, INT32_MIN};
-    static const double doubles[] = {0.0, -0.0, 45.5, 119.4999, 119.5, 1e300, -1e300, 2147483647.5,
-                                     std::nan(""), INFINITY, -INFINITY};
+    static const double doubles[] = {0.0,    -0.0,         45.5,         119.4999, 119.5,    1e300,
+                                     -1e300, 2147483647.5, std::nan(""), INFINITY, -INFINITY};
     switch (below(rng, 8)) {
-        case 0: return std::monostate{};
-        case 1: return chance(rng, 50) ? ints[below(rng, std::size(ints))] : static_cast<std::int32_t>(rng());
-        case 2: return randomText(rng);
-        case 3: return chance(rng, 70) ? doubles[below(rng, std::size(doubles))] : static_cast<double>(rng()) / 7.0;
-        case 4: return chance(rng, 50);
-        case 5: return static_cast<std::int16_t>(rng());
-        case 6: return static_cast<std::uint8_t>(rng());
-        default: return static_cast<std::int32_t>(below(rng, 130));
+    case 0: return std::monostate{};
+    case 1: return chance(rng, 50) ? ints[below(rng, std::size(ints))] : static_cast<std::int32_t>(rng());
+    case 2: return randomText(rng);
+    case 3: return chance(rng, 70) ? doubles[below(rng, std::size(doubles))] : static_cast<double>(rng()) / 7.0;
+    case 4: return chance(rng, 50);
+    case 5: return static_cast<std::int16_t>(rng());
+    case 6: return static_cast<std::uint8_t>(rng());
+    default: return static_cast<std::int32_t>(below(rng, 130));
     }
 }
 
@@ -673,11 +682,13 @@ TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
     // or the invariants below would hold vacuously.
     int drives = 0, models = 0, readings = 0;
     for (int round = 0; round < 250; ++round) {
-        resetSensorState();  // a new machine on the same WMI connections
+        resetSensorState();                            // a new machine on the same WMI connections
         sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
         for (std::int32_t i = 0; i < 16; ++i) {
-            if (chance(rng, 30)) installRandomDrive(rng, i);
-            else sim::addDevice(physicalDrivePath(i), sim::Device{false, false, {}});
+            if (chance(rng, 30))
+                installRandomDrive(rng, i);
+            else
+                sim::addDevice(physicalDrivePath(i), sim::Device{false, false, {}});
         }
         installRandomStorageCounters(rng);
         installRandomZones(rng);
@@ -820,8 +831,8 @@ TEST_F(RobustMachineTest, GpuNameAndTemperatureFromAnyLibraryAnswer) {
         ASSERT_EQ(g_gpuName.find(L'\0'), std::wstring::npos) << "round " << round;
         ASSERT_EQ(strayControl(g_gpuName), "") << "round " << round;
         refreshSensors(false);
-        ASSERT_TRUE(g_gpuTemp == kNoReading || (invariants::whole(g_gpuTemp) && g_gpuTemp >= 0 &&
-                                                g_gpuTemp <= 4294967295.0))
+        ASSERT_TRUE(g_gpuTemp == kNoReading ||
+                    (invariants::whole(g_gpuTemp) && g_gpuTemp >= 0 && g_gpuTemp <= 4294967295.0))
             << g_gpuTemp << " (seed " << kSeed << " round " << round << ")";
         ASSERT_FALSE(buildTempReport().empty());
         for (const Line& line : widgetLines()) ASSERT_LE(line.text.size(), 1023u);

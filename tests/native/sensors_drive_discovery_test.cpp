@@ -119,7 +119,7 @@ TEST(BusLabel, NamesKnownBusesAndNumbersTheRest) {
         std::uint32_t busType;
         const wchar_t* label;
     } cases[] = {
-        {1, L"SCSI"}, {3, L"ATA"},  {7, L"USB"},  {8, L"RAID"},  {10, L"SAS"},
+        {1, L"SCSI"},  {3, L"ATA"},   {7, L"USB"},  {8, L"RAID"}, {10, L"SAS"},
         {11, L"SATA"}, {17, L"NVMe"}, {0, L"Bus0"}, {9, L"Bus9"}, {18, L"Bus18"},
     };
     for (const auto& c : cases) {

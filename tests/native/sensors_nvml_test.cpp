@@ -37,9 +37,18 @@ struct FakeNvml {
 FakeNvml g_fake;
 int g_gpuObjects[2];
 
-NvmlReturn fakeInitV2() { ++g_fake.initV2Calls; return g_fake.initResult; }
-NvmlReturn fakeInitPlain() { ++g_fake.initPlainCalls; return g_fake.initResult; }
-NvmlReturn fakeShutdown() { ++g_fake.shutdownCalls; return 0; }
+NvmlReturn fakeInitV2() {
+    ++g_fake.initV2Calls;
+    return g_fake.initResult;
+}
+NvmlReturn fakeInitPlain() {
+    ++g_fake.initPlainCalls;
+    return g_fake.initResult;
+}
+NvmlReturn fakeShutdown() {
+    ++g_fake.shutdownCalls;
+    return 0;
+}
 NvmlReturn fakeGetCount(unsigned int* count) {
     *count = g_fake.count;
     return g_fake.countResult;
@@ -311,13 +320,19 @@ TEST(WideFromUtf8, DecodesWellFormedAndReplacesIllFormedParts) {
         {"three bytes", "\xE2\x82\xAC", L"\u20AC"},
         {"four bytes", "\xF0\x9F\x98\x80", astral(0x1F600)},
         {"highest code point", "\xF4\x8F\xBF\xBF", astral(0x10FFFF)},
-        {"stray continuation", "A\x80" "B", L"A" + bad + L"B"},
+        {"stray continuation",
+         "A\x80"
+         "B",
+         L"A" + bad + L"B"},
         {"overlong two-byte lead", "\xC0\xAF", bad + bad},
         {"overlong three bytes", "\xE0\x80\x80", bad + bad + bad},
         {"surrogate", "\xED\xA0\x80", bad + bad + bad},
         {"above U+10FFFF", "\xF4\x90\x80\x80", bad + bad + bad + bad},
         {"invalid leads", "\xF5\xFF", bad + bad},
-        {"cut short by the next character", "\xE2\x82" "A", bad + L"A"},
+        {"cut short by the next character",
+         "\xE2\x82"
+         "A",
+         bad + L"A"},
         {"cut short by the end", "A\xF0\x9F\x98", L"A" + bad},
         {"stops at NUL", std::string("AB\0CD", 5), L"AB"},
         {"NUL cuts a sequence", std::string("\xE2\x82\0\xAC", 4), bad},

@@ -25,8 +25,8 @@ TEST(ValidTemp, AcceptsOnlyTheOpenWindowBetweenMinus50And150) {
         double t;
         bool valid;
     } cases[] = {
-        {kNoReading, false}, {-50.0, false}, {-49.95, true}, {0.0, true},   {149.95, true},
-        {150.0, false},      {180.0, false}, {nan, false},   {inf, false},  {-inf, false},
+        {kNoReading, false}, {-50.0, false}, {-49.95, true}, {0.0, true},  {149.95, true},
+        {150.0, false},      {180.0, false}, {nan, false},   {inf, false}, {-inf, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
@@ -175,10 +175,22 @@ struct FakeSources {
 
     DirectTempSources sources() {
         return DirectTempSources{
-            [this] { calls += 'n'; return nvme; },
-            [this] { calls += 's'; return smart; },
-            [this] { calls += 'p'; return property; },
-            [this] { ++powerAsks; return spunDown; },
+            [this] {
+                calls += 'n';
+                return nvme;
+            },
+            [this] {
+                calls += 's';
+                return smart;
+            },
+            [this] {
+                calls += 'p';
+                return property;
+            },
+            [this] {
+                ++powerAsks;
+                return spunDown;
+            },
         };
     }
 };
@@ -299,9 +311,8 @@ TEST(StorageCacheNeedsFetch, FetchesFirstThenAfterMoreThan25000Ms) {
 }
 
 TEST(FillMissingTemps, FillsOnlyDrivesWithoutReadingThatTheMapKnows) {
-    std::vector<DriveInfo> drives = {drive(0, L"SATA", 40.0), drive(1, L"SATA", kNoReading),
-                                     drive(2, L"SATA", 150.0), drive(3, L"NVMe", kNoReading),
-                                     drive(5, L"SATA", 180.0)};
+    std::vector<DriveInfo> drives = {drive(0, L"SATA", 40.0), drive(1, L"SATA", kNoReading), drive(2, L"SATA", 150.0),
+                                     drive(3, L"NVMe", kNoReading), drive(5, L"SATA", 180.0)};
     fillMissingTemps(drives, {{0, 55.0}, {1, 33.0}, {2, 44.0}, {4, 60.0}, {5, 119.0}});
     EXPECT_EQ(drives[0].temp, 40.0);  // a valid reading wins over the counters
     EXPECT_EQ(drives[1].temp, 33.0);

@@ -110,9 +110,9 @@ inline std::vector<std::uint8_t> nvmeHealthLogAnswer(std::uint16_t kelvin) {
     const std::size_t page = kNvmeLogPageAt;
     bytes[page + 0] = 0x00;  // critical warning
     put16(bytes, page + 1, kelvin);
-    bytes[page + 3] = 100;   // available spare
-    bytes[page + 4] = 10;    // spare threshold
-    bytes[page + 5] = 3;     // percentage used
+    bytes[page + 3] = 100;                                             // available spare
+    bytes[page + 4] = 10;                                              // spare threshold
+    bytes[page + 5] = 3;                                               // percentage used
     put16(bytes, page + 200, static_cast<std::uint16_t>(kelvin + 2));  // temperature sensor 1
     return bytes;
 }

@@ -67,8 +67,10 @@ protected:
     static void setCounters(const std::map<int, std::int32_t>& temps) {
         sim::WmiQueryAnswer disks;
         for (const auto& [number, celsius] : temps) {
-            const std::wstring objectId = L"{1}\\\\PC\\root/Microsoft/Windows/Storage/Providers_v2\\SPACES_PhysicalDisk."
-                                          L"ObjectId=\"{disk" + std::to_wstring(number) + L"}\"";
+            const std::wstring objectId =
+                L"{1}\\\\PC\\root/Microsoft/Windows/Storage/Providers_v2\\SPACES_PhysicalDisk."
+                L"ObjectId=\"{disk" +
+                std::to_wstring(number) + L"}\"";
             disks.objects.push_back({{L"DeviceId", std::to_wstring(number)}, {L"ObjectId", objectId}});
             sim::WmiQueryAnswer counter;
             counter.objects = {{{L"Temperature", std::int32_t{celsius}}}};

@@ -20,9 +20,9 @@ PowerMode parse(const std::vector<std::uint8_t>& answer) { return parsePowerMode
 
 TEST(CheckPowerModeRequest, IsTheNonDataCommandInA48ByteAtaPassThroughEx) {
     std::vector<std::uint8_t> expected(48, 0);
-    expected[0] = 48;   // Length
-    expected[12] = 3;   // TimeOutValue, seconds
-    expected[24] = 48;  // DataBufferOffset: no data, right after the structure
+    expected[0] = 48;     // Length
+    expected[12] = 3;     // TimeOutValue, seconds
+    expected[24] = 48;    // DataBufferOffset: no data, right after the structure
     expected[46] = 0xE5;  // CurrentTaskFile: the command register
     const auto request = checkPowerModeRequest();
     EXPECT_EQ(std::vector<std::uint8_t>(request.begin(), request.end()), expected);

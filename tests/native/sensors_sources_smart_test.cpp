@@ -14,8 +14,8 @@
 
 namespace {
 
-using fixtures::SmartAttr;
 using fixtures::smartAnswer;
+using fixtures::SmartAttr;
 using fixtures::smartBlock;
 
 double parse(const std::vector<std::uint8_t>& block) { return parseSmartTemperature(block.data(), block.size()); }

@@ -148,18 +148,17 @@ TEST_F(StorageQueryTest, NvmeTakesThePropertyThenTheHealthLog) {
         std::vector<std::uint32_t> asked;
     } cases[] = {
         {"property 41, no log query", temperatureDescriptor({41}), nvmeHealthLogAnswer(330), 41.0, {52}},
-        {"property 180 is no reading here", temperatureDescriptor({180}), nvmeHealthLogAnswer(313), 313 - 273.15,
+        {"property 180 is no reading here",
+         temperatureDescriptor({180}),
+         nvmeHealthLogAnswer(313),
+         313 - 273.15,
          {52, 50}},
         {"property -100", temperatureDescriptor({-100}), nvmeHealthLogAnswer(313), 313 - 273.15, {52, 50}},
         {"property fails", std::nullopt, nvmeHealthLogAnswer(318), 318 - 273.15, {52, 50}},
         {"log K 0", std::nullopt, nvmeHealthLogAnswer(0), kNoReading, {52, 50}},
         {"log K 65535 as is", std::nullopt, nvmeHealthLogAnswer(65535), 65535 - 273.15, {52, 50}},
         {"both fail", std::nullopt, std::nullopt, kNoReading, {52, 50}},
-        {"log answers only its header",
-         std::nullopt,
-         firstBytes(nvmeHealthLogAnswer(313), 64),
-         kNoReading,
-         {52, 50}},
+        {"log answers only its header", std::nullopt, firstBytes(nvmeHealthLogAnswer(313), 64), kNoReading, {52, 50}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

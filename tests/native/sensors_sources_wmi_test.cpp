@@ -71,8 +71,9 @@ TEST(ReliabilityCounterQuery, EscapesBackslashesAndQuotesOnly) {
 // ---- Storage reliability counters --------------------------------------------
 
 sim::WmiObjectData disk(sim::WmiValue deviceId, sim::WmiValue objectId) {
-    return {{L"DeviceId", std::move(deviceId)}, {L"ObjectId", std::move(objectId)}, {L"FriendlyName",
-                                                                                       std::wstring(L"WDC WD10EZEX")}};
+    return {{L"DeviceId", std::move(deviceId)},
+            {L"ObjectId", std::move(objectId)},
+            {L"FriendlyName", std::wstring(L"WDC WD10EZEX")}};
 }
 
 std::wstring objectIdOf(int n) {
@@ -81,7 +82,8 @@ std::wstring objectIdOf(int n) {
 }
 
 sim::WmiObjectData counter(sim::WmiValue temperature) {
-    return {{L"Temperature", std::move(temperature)}, {L"TemperatureMax", std::int32_t{70}}, {L"Wear", std::int32_t{1}}};
+    return {
+        {L"Temperature", std::move(temperature)}, {L"TemperatureMax", std::int32_t{70}}, {L"Wear", std::int32_t{1}}};
 }
 
 class StorageCounterTest : public ConnectedWmiTest {
@@ -272,8 +274,9 @@ TEST_F(AcpiZoneTest, NamesAndConvertsEachZoneInsideTheWindow) {
          L"ACPI ACPI\\ThermalZone_TZ1", 40.05},
         {"no InstanceName", {{L"CurrentTemperature", std::int32_t{3132}}}, true, L"ACPI ACPI", 40.05},
         {"InstanceName not text", zone(std::int32_t{5}, std::int32_t{3132}), true, L"ACPI ACPI", 40.05},
-        {"controls in the label", zone(std::wstring(L"ACPI\\ThermalZone\\TZ00\r\n  ACPI CPU : 20\u202E"),
-                                        std::int32_t{3132}), true, L"ACPI TZ00    ACPI CPU : 20 ", 40.05},
+        {"controls in the label",
+         zone(std::wstring(L"ACPI\\ThermalZone\\TZ00\r\n  ACPI CPU : 20\u202E"), std::int32_t{3132}), true,
+         L"ACPI TZ00    ACPI CPU : 20 ", 40.05},
         {"2232 is -49.95", zone(tz00, std::int32_t{2232}), true, L"ACPI TZ00_0", -49.95},
         {"2231 is -50.05", zone(tz00, std::int32_t{2231}), false, L"", 0},
         {"4231 is 149.95", zone(tz00, std::int32_t{4231}), true, L"ACPI TZ00_0", 149.95},

@@ -18,8 +18,7 @@ namespace {
 
 const std::wstring kWmiNs = L"ROOT\\WMI";
 const std::wstring kStorageNs = L"ROOT\\Microsoft\\Windows\\Storage";
-const std::wstring kZonesQuery =
-    L"SELECT InstanceName, CurrentTemperature FROM MSAcpi_ThermalZoneTemperature";
+const std::wstring kZonesQuery = L"SELECT InstanceName, CurrentTemperature FROM MSAcpi_ThermalZoneTemperature";
 
 using WmiConnectTest = SensorsTest;
 

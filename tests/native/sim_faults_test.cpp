@@ -88,19 +88,31 @@ TEST_F(SimFaults, ThePlannedCallFailsEachWayItCanOthersSucceed) {
         std::vector<std::string> failed;  // per way
     };
     const Case cases[] = {
-        {"brush", [] { return std::string(plat::createSolidBrush(0) ? "brush" : "null"); }, "CreateSolidBrush", 1,
-         "brush", {"null"}},
+        {"brush",
+         [] { return std::string(plat::createSolidBrush(0) ? "brush" : "null"); },
+         "CreateSolidBrush",
+         1,
+         "brush",
+         {"null"}},
         {"registry read",
          [] {
              std::uint32_t v = 0;
              return plat::readRegistryDword(RegRoot::CurrentUser, L"Software\\T", L"V", v) ? std::to_string(v)
-                                                                                            : std::string("none");
+                                                                                           : std::string("none");
          },
-         "RegQueryValueExW", 1, "7", {"none"}},
+         "RegQueryValueExW",
+         1,
+         "7",
+         {"none"}},
         {"tray", trayEntryAdded, "Shell_NotifyIconW", 1, "added", {"failed"}},
         {"device I/O control", lengthAnswer, "CreateFileW", 1, "ok 8", {"failed 0"}},
         {"device I/O control", lengthAnswer, "DeviceIoControl", 2, "ok 8", {"failed 0", "ok 4"}},
-        {"WMI enumeration", enumeration, "IEnumWbemClassObject::Next", 2, "object;object;", {"", "timed out;object;object;"}},
+        {"WMI enumeration",
+         enumeration,
+         "IEnumWbemClassObject::Next",
+         2,
+         "object;object;",
+         {"", "timed out;object;object;"}},
         {"mutex", mutex, "CreateMutexW", 2, "handle", {"no handle", "no handle, existed"}},
     };
     for (const Case& c : cases) {

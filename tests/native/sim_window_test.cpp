@@ -66,9 +66,8 @@ TEST_F(SimWindow, CreateIsDeliveredBeforeTheWindowIsShownAndCanRefuse) {
 
 TEST_F(SimWindow, DestroyReachesTheParentBeforeItsChildrenAndKeepsTheRecord) {
     const plat::WindowHandle parent = top(win::kWsCaption | win::kWsVisible);
-    const plat::WindowHandle edit =
-        plat::createWindow({win::kWsExClientEdge, L"EDIT", L"text", win::kWsChild | win::kWsVisible, 0, 0, 40, 30,
-                            parent, 7});
+    const plat::WindowHandle edit = plat::createWindow(
+        {win::kWsExClientEdge, L"EDIT", L"text", win::kWsChild | win::kWsVisible, 0, 0, 40, 30, parent, 7});
     ASSERT_NE(edit, nullptr);
     // Child coordinates are the parent's client coordinates: frame 8 left, 31 top.
     EXPECT_EQ(sim::window(edit)->rect, (plat::Rect{18, 51, 58, 81}));

@@ -75,8 +75,7 @@ TEST_F(SimWmi, ConvertedInt32FollowsVariantChangeType) {
 }
 
 TEST_F(SimWmi, StringsEndAtTheirFirstNul) {
-    const plat::WmiObject object =
-        only({{L"Name", std::wstring(L"TZ0\0junk", 8)}, {L"Number", std::int32_t{3}}});
+    const plat::WmiObject object = only({{L"Name", std::wstring(L"TZ0\0junk", 8)}, {L"Number", std::int32_t{3}}});
     std::wstring text = L"old";
     EXPECT_TRUE(object.getString(L"Name", text));
     EXPECT_EQ(text, L"TZ0");

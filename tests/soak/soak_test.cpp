@@ -67,16 +67,11 @@ sim::WmiQueryAnswer zonesAt(int tick) {
 // The counters answer in every type WMI may hand over, absurd ones included.
 sim::WmiValue counterAt(int tick) {
     switch ((tick / 30) % 5) {
-        case 0:
-            return std::int32_t{desk::kUsbCounterCelsius};
-        case 1:
-            return std::wstring(L"31");
-        case 2:
-            return 1e12;
-        case 3:
-            return std::monostate();
-        default:
-            return std::int32_t{-2147483647 - 1};
+    case 0: return std::int32_t{desk::kUsbCounterCelsius};
+    case 1: return std::wstring(L"31");
+    case 2: return 1e12;
+    case 3: return std::monostate();
+    default: return std::int32_t{-2147483647 - 1};
     }
 }
 

@@ -41,8 +41,8 @@ inline int liveWindows() {
 }
 
 inline Counts onMachine() {
-    return {sim::liveGdiObjects().total(), sim::liveIcons(), sim::liveMenus(), sim::openDeviceHandles(),
-            sim::liveWmiObjects(), liveWindows()};
+    return {sim::liveGdiObjects().total(), sim::liveIcons(),      sim::liveMenus(),
+            sim::openDeviceHandles(),      sim::liveWmiObjects(), liveWindows()};
 }
 
 // What the program keeps from one message to the next while no report

@@ -43,13 +43,11 @@ protected:
     int run(const std::function<void()>& whileRunning) {
         bool acted = false;
         sim::setMessageLoopIdle([&] {
-            if (acted)
-                return;
+            if (acted) return;
             acted = true;
             ASSERT_NE(widget(), nullptr) << "start-up made no widget";
             whileRunning();
-            if (widget())
-                plat::sendMessage(widget(), win::kWmCommand, kCommandExit, 0);
+            if (widget()) plat::sendMessage(widget(), win::kWmCommand, kCommandExit, 0);
         });
         const int code = runOndravel();
         EXPECT_TRUE(acted) << "the program never waited for the user";
@@ -61,7 +59,6 @@ protected:
     }
     static std::intptr_t trayEvent(std::intptr_t code) { return send(win::kTrayCallbackMessage, 0, code); }
     static void command(std::uintptr_t id) { send(win::kWmCommand, id, 0); }
-
 };
 
 }  // namespace running_app

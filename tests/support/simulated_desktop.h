@@ -62,19 +62,14 @@ inline constexpr std::int32_t kStoredY = 200;
 // Every temperature a drive may show: its direct reading or its counter.
 inline std::set<double> driveTemperatures(std::int32_t index) {
     switch (index) {
-        case kNvmeDrive:
-            return {kNvmeKelvin - 273.15, kNvmeCounterCelsius};
-        case kSataDrive:
-            return {kSataCelsius};
-        case kUsbDrive:
-            return {kUsbCounterCelsius};
-        default:
-            return {};
+    case kNvmeDrive: return {kNvmeKelvin - 273.15, kNvmeCounterCelsius};
+    case kSataDrive: return {kSataCelsius};
+    case kUsbDrive: return {kUsbCounterCelsius};
+    default: return {};
     }
 }
 
-inline const wchar_t* const kZonesQuery =
-    L"SELECT InstanceName, CurrentTemperature FROM MSAcpi_ThermalZoneTemperature";
+inline const wchar_t* const kZonesQuery = L"SELECT InstanceName, CurrentTemperature FROM MSAcpi_ThermalZoneTemperature";
 inline const wchar_t* const kDisksQuery = L"SELECT DeviceId, ObjectId FROM MSFT_PhysicalDisk";
 inline const wchar_t* const kRootWmi = L"ROOT\\WMI";
 inline const wchar_t* const kStorageNamespace = L"ROOT\\Microsoft\\Windows\\Storage";

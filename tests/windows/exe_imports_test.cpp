@@ -23,8 +23,8 @@ std::string lower(std::string text) {
 
 bool allowedImport(const std::string& library) {
     static const char* const kSystemLibraries[] = {
-        "kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll",
-        "ole32.dll",    "oleaut32.dll", "msvcrt.dll",
+        "kernel32.dll", "user32.dll", "gdi32.dll",    "advapi32.dll",
+        "shell32.dll",  "ole32.dll",  "oleaut32.dll", "msvcrt.dll",
     };
     const std::string name = lower(library);
     return std::find(std::begin(kSystemLibraries), std::end(kSystemLibraries), name) != std::end(kSystemLibraries) ||
@@ -115,12 +115,9 @@ TEST(ExeImports, TheReaderNamesBothTablesAndRefusesACutImage) {
         std::size_t length;
     };
     const Cut cuts[] = {
-        {"inside the DOS header", 0x30},
-        {"inside the NT headers", 0x100},
-        {"inside the section table", 0x160},
-        {"before the import table's end record", 0x218},
-        {"inside an imported name", 0x244},
-        {"before the delay-import table's end record", 0x320},
+        {"inside the DOS header", 0x30},       {"inside the NT headers", 0x100},
+        {"inside the section table", 0x160},   {"before the import table's end record", 0x218},
+        {"inside an imported name", 0x244},    {"before the delay-import table's end record", 0x320},
         {"inside a delay-loaded name", 0x345},
     };
     for (const Cut& cut : cuts) {

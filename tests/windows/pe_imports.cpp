@@ -35,13 +35,12 @@ public:
         const auto dos = at<IMAGE_DOS_HEADER>(0);
         if (!dos || dos->e_magic != IMAGE_DOS_SIGNATURE || dos->e_lfanew < 0) return false;
         const auto nt = at<IMAGE_NT_HEADERS64>(static_cast<std::uint64_t>(dos->e_lfanew));
-        if (!nt || nt->Signature != IMAGE_NT_SIGNATURE ||
-            nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
+        if (!nt || nt->Signature != IMAGE_NT_SIGNATURE || nt->OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR64_MAGIC) {
             return false;
         }
         optional_ = nt->OptionalHeader;
-        const std::uint64_t first = static_cast<std::uint64_t>(dos->e_lfanew) + offsetof(IMAGE_NT_HEADERS64, OptionalHeader) +
-                                    nt->FileHeader.SizeOfOptionalHeader;
+        const std::uint64_t first = static_cast<std::uint64_t>(dos->e_lfanew) +
+                                    offsetof(IMAGE_NT_HEADERS64, OptionalHeader) + nt->FileHeader.SizeOfOptionalHeader;
         for (std::uint64_t i = 0; i < nt->FileHeader.NumberOfSections; ++i) {
             const auto section = at<IMAGE_SECTION_HEADER>(first + i * sizeof(IMAGE_SECTION_HEADER));
             if (!section) return false;

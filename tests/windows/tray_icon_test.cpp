@@ -36,8 +36,7 @@ std::vector<std::uint32_t> iconPixels(HICON icon) {
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     HDC screen = GetDC(nullptr);
-    const int rows = info.hbmColor ? GetDIBits(screen, info.hbmColor, 0, kSize, pixels.data(), &bi, DIB_RGB_COLORS)
-                                   : 0;
+    const int rows = info.hbmColor ? GetDIBits(screen, info.hbmColor, 0, kSize, pixels.data(), &bi, DIB_RGB_COLORS) : 0;
     ReleaseDC(nullptr, screen);
     if (info.hbmColor) DeleteObject(info.hbmColor);
     if (info.hbmMask) DeleteObject(info.hbmMask);

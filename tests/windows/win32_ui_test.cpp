@@ -34,37 +34,30 @@ ProcLog g_log;
 std::intptr_t ParentProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
                          std::intptr_t lParam) {
     switch (message) {
-        case win::kWmCreate: {
-            g_log.created = window;
-            plat::WindowSpec edit;
-            edit.exStyle = win::kWsExClientEdge;
-            edit.className = L"EDIT";
-            edit.style = win::kWsChild | win::kWsVisible | win::kWsVScroll | win::kEsMultiline | win::kEsReadOnly;
-            edit.x = 10;
-            edit.y = 10;
-            edit.width = 100;
-            edit.height = 40;
-            edit.parent = window;
-            edit.controlId = 0;
-            edit.instance = plat::currentModule();
-            g_log.edit = plat::createWindow(edit);
-            return g_log.edit ? 0 : -1;
-        }
-        case win::kWmDestroy:
-            g_log.destroyed = true;
-            return 0;
-        case kWhoAreYou:
-            return 1;
-        case kRecord:
-            g_log.recorded.push_back(wParam);
-            return 0;
-        default:
-            return plat::defWindowProc(window, message, wParam, lParam);
+    case win::kWmCreate: {
+        g_log.created = window;
+        plat::WindowSpec edit;
+        edit.exStyle = win::kWsExClientEdge;
+        edit.className = L"EDIT";
+        edit.style = win::kWsChild | win::kWsVisible | win::kWsVScroll | win::kEsMultiline | win::kEsReadOnly;
+        edit.x = 10;
+        edit.y = 10;
+        edit.width = 100;
+        edit.height = 40;
+        edit.parent = window;
+        edit.controlId = 0;
+        edit.instance = plat::currentModule();
+        g_log.edit = plat::createWindow(edit);
+        return g_log.edit ? 0 : -1;
+    }
+    case win::kWmDestroy: g_log.destroyed = true; return 0;
+    case kWhoAreYou: return 1;
+    case kRecord: g_log.recorded.push_back(wParam); return 0;
+    default: return plat::defWindowProc(window, message, wParam, lParam);
     }
 }
 
-std::intptr_t OtherProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam,
-                        std::intptr_t lParam) {
+std::intptr_t OtherProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
     if (message == kWhoAreYou) return 2;
     return plat::defWindowProc(window, message, wParam, lParam);
 }
@@ -266,8 +259,7 @@ protected:
         ASSERT_NE(owner, nullptr);
         plat::setForegroundWindow(owner);
         MSG msg{};
-        while (PeekMessageW(&msg, hwnd(), 0, 0, PM_REMOVE)) {
-        }
+        while (PeekMessageW(&msg, hwnd(), 0, 0, PM_REMOVE)) {}
     }
     void TearDown() override { plat::destroyWindow(owner); }
     HWND hwnd() const { return reinterpret_cast<HWND>(owner); }

@@ -55,7 +55,8 @@ static_assert(sameAs(win::kGenericRead, GENERIC_READ) && sameAs(win::kGenericWri
 static_assert(sameAs(win::kSOk, S_OK) && sameAs(win::kSFalse, S_FALSE) &&
               sameAs(win::kRpcEChangedMode, RPC_E_CHANGED_MODE) && sameAs(win::kEFail, E_FAIL) &&
               sameAs(win::kWbemSTimedOut, WBEM_S_TIMEDOUT) &&
-              sameAs(win::kWbemFlagForwardOnlyReturnImmediately, WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY) &&
+              sameAs(win::kWbemFlagForwardOnlyReturnImmediately,
+                     WBEM_FLAG_FORWARD_ONLY | WBEM_FLAG_RETURN_IMMEDIATELY) &&
               sameAs(win::kWbemInfinite, WBEM_INFINITE));
 static_assert(sameAs(win::kNimAdd, NIM_ADD) && sameAs(win::kNimModify, NIM_MODIFY) &&
               sameAs(win::kNimDelete, NIM_DELETE) && sameAs(win::kNimSetVersion, NIM_SETVERSION) &&

@@ -175,8 +175,7 @@ int main() {
         if (inPeriod == kReportOpenAt) {
             const bool temperatures = (second / kReportEverySeconds) % 2 == 0;
             PostMessageW(widget, WM_COMMAND, temperatures ? kTempReportCommand : kSpecReportCommand, 0);
-            const bool opened =
-                e2e::waitUntil([&] { return reportWindow(program.id()) != nullptr; }, kWindowTimeoutMs);
+            const bool opened = e2e::waitUntil([&] { return reportWindow(program.id()) != nullptr; }, kWindowTimeoutMs);
             line("report %d %s %s", second, temperatures ? "temperature" : "specification",
                  opened ? "opened" : "did not open");
         }
@@ -188,9 +187,8 @@ int main() {
         }
         if (second % kSampleEverySeconds == 0) {
             const std::optional<ULONG> handles = handleCount(program.id());
-            line("sample %d handles=%s gdi=%s user=%s", second,
-                 handles ? std::to_string(*handles).c_str() : "n/a", guiObjects(process, GR_GDIOBJECTS).c_str(),
-                 guiObjects(process, GR_USEROBJECTS).c_str());
+            line("sample %d handles=%s gdi=%s user=%s", second, handles ? std::to_string(*handles).c_str() : "n/a",
+                 guiObjects(process, GR_GDIOBJECTS).c_str(), guiObjects(process, GR_USEROBJECTS).c_str());
         }
     }
     if (process != nullptr) CloseHandle(process);
