@@ -5,7 +5,9 @@
 #   2. fuzzing (clang): every libFuzzer target for a fixed number of inputs,
 #      with AddressSanitizer, UBSan and LeakSanitizer (scripts/fuzz.sh);
 #   3. Windows (MinGW-w64): the Win32 layer's tests under Wine on Xvfb;
-#   4. end-to-end: the real ondravel.exe driven under Wine.
+#   4. end-to-end: the real ondravel.exe driven under Wine;
+#   5. soak: the real ondravel.exe for five minutes under Wine (SOAK_SECONDS),
+#      its memory and handles sampled and held against the first minute.
 # Then prints the benchmarks' figures (nothing is checked against them).
 # Test counts come from the runs' XML reports (ctest's JUnit, GoogleTest's).
 # Usage: scripts/test-all.sh [build-root]   (default: ./build)
@@ -94,22 +96,16 @@ if [ -x "$ROOT/scripts/e2e.sh" ]; then
   count_reports "$rc" "$BUILD/windows/e2e-artifacts/e2e.xml"
 fi
 
-# ---- Benchmarks: figures only, never part of the counts or the exit status.
-# Spot for scripts/bench-all.sh (being written): once it exists, it prints
-# every benchmark's figures, the two below included, and they no longer run
-# here on their own.
-if [ -x "$ROOT/scripts/bench-all.sh" ]; then
-  section "benchmarks"
-  "$ROOT/scripts/bench-all.sh" "$BUILD" || echo "(benchmarks not run)"
-else
-  section "whole-process figures under Wine"
-  "$ROOT/scripts/process-bench.sh" "$BUILD/windows" || echo "(not run)"
+section "soak under Wine (the real program, ${SOAK_SECONDS:-300} s)"
+"$ROOT/scripts/soak-wine.sh" "$BUILD/windows" "${SOAK_SECONDS:-300}" 2>&1 | tee "$BUILD/soak.log"
+rc=${PIPESTATUS[0]}
+if [ "$rc" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
 
-  section "tick benchmark (optimised native build)"
-  cmake -S "$ROOT" -B "$BUILD/bench" -DCMAKE_BUILD_TYPE=Release -DONDRAVEL_TESTS=OFF >/dev/null \
-    && cmake --build "$BUILD/bench" -j"$JOBS" --target ondravel_bench >/dev/null \
-    && "$BUILD/bench/bench/ondravel_bench" --benchmark_min_time=0.2 || echo "(benchmark not run)"
-fi
+# ---- Benchmarks: figures only, never part of the counts or the exit status.
+section "benchmarks"
+"$ROOT/scripts/bench-all.sh" "$BUILD" || echo "(benchmarks not run)"
+section "whole-process figures under Wine"
+"$ROOT/scripts/process-bench.sh" "$BUILD/windows" || echo "(not run)"
 
 [ "$failed" -eq 0 ] || status=1
 printf '\n%d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
