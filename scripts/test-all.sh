@@ -57,6 +57,9 @@ ctest --test-dir "$BUILD/native" --output-on-failure -j"$JOBS" --output-junit "$
 rc=${PIPESTATUS[0]}
 [ "$rc" -eq 0 ] || status=1
 count_reports "$rc" "$BUILD/native-junit.xml"
+# What the long native tests measured: the calls each scenario failed in
+# turn, and the simulated soak's series.
+grep -hE '^\[(fault injection|soak)\]' "$BUILD/native/Testing/Temporary/LastTest.log" 2>/dev/null | awk '!seen[$0]++'
 
 section "fuzzing (clang, sanitizers)"
 "$ROOT/scripts/fuzz.sh" "$BUILD/fuzz" 2>&1 | tee "$BUILD/fuzz.log" | grep -vE '^ +Start +[0-9]+:'
