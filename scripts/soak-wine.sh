@@ -67,7 +67,7 @@ timeout $((seconds + 180)) wine "$driver" "--ondravel=$exe" "--nvml=$nvml" "--se
         # second rss anon fds threads handles gdi user
         echo "$second ${figures:-0 0 0 0} $(echo "$rest" | sed 's/[a-z]*=//g')" >>"$series"
         ;;
-      report) echo "soak-wine: ${second} s: report $rest" ;;
+      report) echo "soak-wine: ${second} s: both reports $rest" ;;
       exit | fail) echo "soak-wine: $kind $second $rest" ;;
     esac
   done

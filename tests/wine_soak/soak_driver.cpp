@@ -1,7 +1,8 @@
 // Drives the real ondravel.exe for a long run: the stand-in GPU library
 // (installed into the system directory for the run) changes its temperature
-// every second, the report window is opened (both reports in turn) and closed
-// again every 30 seconds, and every 10 seconds a line with the program's
+// every second, the report window is opened (the temperature report, then
+// the specification report in the same window) and closed again every 30
+// seconds, and every 10 seconds a line with the program's
 // handle count is printed, for scripts/soak-wine.sh to add what Linux sees of
 // the same process and to judge the series.
 //
@@ -9,7 +10,7 @@
 //
 // Output lines (plain ASCII, flushed at once):
 //   sample <second> handles=<n> gdi=<n|n/a> user=<n|n/a>
-//   report <second> <temperature|specification> <opened|did not open>
+//   report <second> <opened|did not open>
 //   exit <code> | fail <why>
 // Exit code 0 when the run went through and the program ended with code 0.
 //
@@ -143,6 +144,12 @@ HWND reportWindow(DWORD processId) {
     return search.found;
 }
 
+// Sends a menu command and waits until the program has handled it.
+bool runCommand(HWND widget, UINT_PTR command) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(widget, WM_COMMAND, command, 0, SMTO_NORMAL, kWindowTimeoutMs, &result) != 0;
+}
+
 }  // namespace
 
 int main() {
@@ -173,12 +180,11 @@ int main() {
 
         const int inPeriod = second % kReportEverySeconds;
         if (inPeriod == kReportOpenAt) {
-            const bool temperatures = (second / kReportEverySeconds) % 2 == 0;
-            PostMessageW(widget, WM_COMMAND, temperatures ? kTempReportCommand : kSpecReportCommand, 0);
-            const bool opened =
-                e2e::waitUntil([&] { return reportWindow(program.id()) != nullptr; }, kWindowTimeoutMs);
-            line("report %d %s %s", second, temperatures ? "temperature" : "specification",
-                 opened ? "opened" : "did not open");
+            // The temperature report, then the same window turned into the
+            // specification report; each command returns once it is handled.
+            const bool shown = runCommand(widget, kTempReportCommand) && reportWindow(program.id()) != nullptr &&
+                               runCommand(widget, kSpecReportCommand);
+            line("report %d %s", second, shown ? "opened" : "did not open");
         }
         if (inPeriod == kReportCloseAt) {
             if (const HWND report = reportWindow(program.id())) {
