@@ -75,7 +75,7 @@ timeout $((seconds + 180)) wine "$driver" "--ondravel=$exe" "--nvml=$nvml" "--se
 rc=${PIPESTATUS[0]}
 stop_wine_session
 
-echo "soak-wine: the series (RSS and anonymous memory from Linux, handles from Wine's process list)"
+echo "soak-wine: the series (RSS and anonymous memory from Linux, handles from Wine's handle table)"
 awk -v base="$baseline_second" -v allowance="$rss_allowance_kib" '
   BEGIN {printf "  %7s %9s %9s %5s %8s %8s %5s %5s\n", "second", "RSS KiB", "anon KiB", "fds", "threads", "handles", "GDI", "USER"}
   {printf "  %7d %9d %9d %5d %8d %8s %5s %5s\n", $1, $2, $3, $4, $5, $6, $7, $8

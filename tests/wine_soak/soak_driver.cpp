@@ -14,7 +14,7 @@
 //   exit <code> | fail <why>
 // Exit code 0 when the run went through and the program ended with code 0.
 //
-// The handle count comes from the system's process list
+// The handle count comes from the system's handle table
 // (NtQuerySystemInformation), which Wine's server fills for every process;
 // GetProcessHandleCount and GetGuiResources answer 0 there for another
 // process, so the GDI and USER object counts print as n/a under Wine.
@@ -23,6 +23,7 @@
 #include <winternl.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -95,26 +96,49 @@ private:
     bool installed_ = false;
 };
 
-// The handle count of one process from the system's process list.
+// SYSTEM_HANDLE_INFORMATION, which the SDK headers leave out: a count, then
+// one entry for every open handle of every process.
+struct SystemHandleEntry {
+    ULONG ownerPid;
+    BYTE objectType;
+    BYTE flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+};
+struct SystemHandleTable {
+    ULONG count;
+    SystemHandleEntry entries[1];
+};
+constexpr auto kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
+constexpr std::size_t kLargestTable = 64u << 20;
+
+// The open handles of one process, counted in the system's handle table.
+// (The process list's HandleCount is the size of the process's handle table
+// under Wine, which grows in steps of 64.)
 std::optional<ULONG> handleCount(DWORD processId) {
-    std::vector<unsigned char> buffer(1 << 20);
+    std::vector<unsigned char> buffer(1 << 16);
     ULONG needed = 0;
     NTSTATUS status = 0;
-    while ((status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
-                                              static_cast<ULONG>(buffer.size()), &needed)) ==
-           static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
-        buffer.resize(needed > buffer.size() ? needed + 65536 : buffer.size() * 2);
+    while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(),
+                                              static_cast<ULONG>(buffer.size()), &needed)) == kInfoLengthMismatch) {
+        if (buffer.size() >= kLargestTable) return std::nullopt;
+        buffer.resize(needed > buffer.size() ? needed + 4096 : buffer.size() * 2);
     }
     if (status < 0) return std::nullopt;
-    std::size_t at = 0;
-    for (;;) {
-        if (at + sizeof(SYSTEM_PROCESS_INFORMATION) > buffer.size()) return std::nullopt;
-        SYSTEM_PROCESS_INFORMATION entry;
-        std::memcpy(&entry, buffer.data() + at, sizeof entry);
-        if (reinterpret_cast<ULONG_PTR>(entry.UniqueProcessId) == processId) return entry.HandleCount;
-        if (entry.NextEntryOffset == 0) return std::nullopt;
-        at += entry.NextEntryOffset;
+    const std::size_t valid = needed != 0 && needed < buffer.size() ? needed : buffer.size();
+    ULONG count = 0;
+    std::memcpy(&count, buffer.data(), sizeof count);
+    const std::size_t first = offsetof(SystemHandleTable, entries);
+    if (count > (valid - first) / sizeof(SystemHandleEntry)) return std::nullopt;
+    ULONG owned = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        SystemHandleEntry entry;
+        std::memcpy(&entry, buffer.data() + first + i * sizeof entry, sizeof entry);
+        if (entry.ownerPid == processId) ++owned;
     }
+    return owned;
 }
 
 std::string guiObjects(HANDLE process, DWORD kind) {
