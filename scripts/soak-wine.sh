@@ -67,7 +67,7 @@ timeout $((seconds + 180)) wine "$driver" "--ondravel=$exe" "--nvml=$nvml" "--se
         # second rss anon fds threads handles gdi user
         echo "$second ${figures:-0 0 0 0} $(echo "$rest" | sed 's/[a-z]*=//g')" >>"$series"
         ;;
-      report) echo "soak-wine: ${second} s: report $rest" ;;
+      report) echo "soak-wine: ${second} s: both reports $rest" ;;
       exit | fail) echo "soak-wine: $kind $second $rest" ;;
     esac
   done
@@ -75,7 +75,7 @@ timeout $((seconds + 180)) wine "$driver" "--ondravel=$exe" "--nvml=$nvml" "--se
 rc=${PIPESTATUS[0]}
 stop_wine_session
 
-echo "soak-wine: the series (RSS and anonymous memory from Linux, handles from Wine's process list)"
+echo "soak-wine: the series (RSS and anonymous memory from Linux, handles from Wine's handle table)"
 awk -v base="$baseline_second" -v allowance="$rss_allowance_kib" '
   BEGIN {printf "  %7s %9s %9s %5s %8s %8s %5s %5s\n", "second", "RSS KiB", "anon KiB", "fds", "threads", "handles", "GDI", "USER"}
   {printf "  %7d %9d %9d %5d %8d %8s %5s %5s\n", $1, $2, $3, $4, $5, $6, $7, $8

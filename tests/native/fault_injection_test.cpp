@@ -89,10 +89,8 @@ struct Seen {
 };
 
 // ---- The user, acting through messages (no counted call of its own) ------------------
-plat::WindowHandle widgetWindow() { return g_widget; }
-
 void toWidget(std::uint32_t message, std::uintptr_t wParam = 0, std::intptr_t lParam = 0) {
-    if (widgetWindow() != nullptr) plat::sendMessage(widgetWindow(), message, wParam, lParam);
+    if (g_widget != nullptr) plat::sendMessage(g_widget, message, wParam, lParam);
 }
 
 std::wstring reportText() {

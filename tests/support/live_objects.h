@@ -4,6 +4,7 @@
 // waits for the user is a leak.
 #pragma once
 
+#include <ostream>
 #include <string>
 
 #include "app/report_window.h"
@@ -26,6 +27,7 @@ struct Counts {
     Counts operator-(const Counts& o) const {
         return {gdi - o.gdi, icons - o.icons, menus - o.menus, devices - o.devices, wmi - o.wmi, windows - o.windows};
     }
+    friend void PrintTo(const Counts& counts, std::ostream* out) { *out << counts.text(); }
     std::string text() const {
         return "GDI " + std::to_string(gdi) + ", icons " + std::to_string(icons) + ", menus " + std::to_string(menus) +
                ", devices " + std::to_string(devices) + ", WMI " + std::to_string(wmi) + ", windows " +

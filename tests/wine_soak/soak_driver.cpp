@@ -1,7 +1,8 @@
 // Drives the real ondravel.exe for a long run: the stand-in GPU library
 // (installed into the system directory for the run) changes its temperature
-// every second, the report window is opened (both reports in turn) and closed
-// again every 30 seconds, and every 10 seconds a line with the program's
+// every second, the report window is opened (the temperature report, then
+// the specification report in the same window) and closed again every 30
+// seconds, and every 10 seconds a line with the program's
 // handle count is printed, for scripts/soak-wine.sh to add what Linux sees of
 // the same process and to judge the series.
 //
@@ -9,11 +10,11 @@
 //
 // Output lines (plain ASCII, flushed at once):
 //   sample <second> handles=<n> gdi=<n|n/a> user=<n|n/a>
-//   report <second> <temperature|specification> <opened|did not open>
+//   report <second> <opened|did not open>
 //   exit <code> | fail <why>
 // Exit code 0 when the run went through and the program ended with code 0.
 //
-// The handle count comes from the system's process list
+// The handle count comes from the system's handle table
 // (NtQuerySystemInformation), which Wine's server fills for every process;
 // GetProcessHandleCount and GetGuiResources answer 0 there for another
 // process, so the GDI and USER object counts print as n/a under Wine.
@@ -22,6 +23,7 @@
 #include <winternl.h>
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -94,26 +96,49 @@ private:
     bool installed_ = false;
 };
 
-// The handle count of one process from the system's process list.
+// SYSTEM_HANDLE_INFORMATION, which the SDK headers leave out: a count, then
+// one entry for every open handle of every process.
+struct SystemHandleEntry {
+    ULONG ownerPid;
+    BYTE objectType;
+    BYTE flags;
+    USHORT value;
+    PVOID object;
+    ULONG access;
+};
+struct SystemHandleTable {
+    ULONG count;
+    SystemHandleEntry entries[1];
+};
+constexpr auto kSystemHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(16);
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
+constexpr std::size_t kLargestTable = 64u << 20;
+
+// The open handles of one process, counted in the system's handle table.
+// (The process list's HandleCount is the size of the process's handle table
+// under Wine, which grows in steps of 64.)
 std::optional<ULONG> handleCount(DWORD processId) {
-    std::vector<unsigned char> buffer(1 << 20);
+    std::vector<unsigned char> buffer(1 << 16);
     ULONG needed = 0;
     NTSTATUS status = 0;
-    while ((status = NtQuerySystemInformation(SystemProcessInformation, buffer.data(),
-                                              static_cast<ULONG>(buffer.size()), &needed)) ==
-           static_cast<NTSTATUS>(0xC0000004L)) {  // STATUS_INFO_LENGTH_MISMATCH
-        buffer.resize(needed > buffer.size() ? needed + 65536 : buffer.size() * 2);
+    while ((status = NtQuerySystemInformation(kSystemHandleInformation, buffer.data(),
+                                              static_cast<ULONG>(buffer.size()), &needed)) == kInfoLengthMismatch) {
+        if (buffer.size() >= kLargestTable) return std::nullopt;
+        buffer.resize(needed > buffer.size() ? needed + 4096 : buffer.size() * 2);
     }
     if (status < 0) return std::nullopt;
-    std::size_t at = 0;
-    for (;;) {
-        if (at + sizeof(SYSTEM_PROCESS_INFORMATION) > buffer.size()) return std::nullopt;
-        SYSTEM_PROCESS_INFORMATION entry;
-        std::memcpy(&entry, buffer.data() + at, sizeof entry);
-        if (reinterpret_cast<ULONG_PTR>(entry.UniqueProcessId) == processId) return entry.HandleCount;
-        if (entry.NextEntryOffset == 0) return std::nullopt;
-        at += entry.NextEntryOffset;
+    const std::size_t valid = needed != 0 && needed < buffer.size() ? needed : buffer.size();
+    ULONG count = 0;
+    std::memcpy(&count, buffer.data(), sizeof count);
+    const std::size_t first = offsetof(SystemHandleTable, entries);
+    if (count > (valid - first) / sizeof(SystemHandleEntry)) return std::nullopt;
+    ULONG owned = 0;
+    for (ULONG i = 0; i < count; ++i) {
+        SystemHandleEntry entry;
+        std::memcpy(&entry, buffer.data() + first + i * sizeof entry, sizeof entry);
+        if (entry.ownerPid == processId) ++owned;
     }
+    return owned;
 }
 
 std::string guiObjects(HANDLE process, DWORD kind) {
@@ -141,6 +166,12 @@ HWND reportWindow(DWORD processId) {
     ReportSearch search{processId, nullptr};
     EnumWindows(findReport, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+// Sends a menu command and waits until the program has handled it.
+bool runCommand(HWND widget, UINT_PTR command) {
+    DWORD_PTR result = 0;
+    return SendMessageTimeoutW(widget, WM_COMMAND, command, 0, SMTO_NORMAL, kWindowTimeoutMs, &result) != 0;
 }
 
 }  // namespace
@@ -173,11 +204,11 @@ int main() {
 
         const int inPeriod = second % kReportEverySeconds;
         if (inPeriod == kReportOpenAt) {
-            const bool temperatures = (second / kReportEverySeconds) % 2 == 0;
-            PostMessageW(widget, WM_COMMAND, temperatures ? kTempReportCommand : kSpecReportCommand, 0);
-            const bool opened = e2e::waitUntil([&] { return reportWindow(program.id()) != nullptr; }, kWindowTimeoutMs);
-            line("report %d %s %s", second, temperatures ? "temperature" : "specification",
-                 opened ? "opened" : "did not open");
+            // The temperature report, then the same window turned into the
+            // specification report; each command returns once it is handled.
+            const bool shown = runCommand(widget, kTempReportCommand) && reportWindow(program.id()) != nullptr &&
+                               runCommand(widget, kSpecReportCommand);
+            line("report %d %s", second, shown ? "opened" : "did not open");
         }
         if (inPeriod == kReportCloseAt) {
             if (const HWND report = reportWindow(program.id())) {
@@ -187,8 +218,9 @@ int main() {
         }
         if (second % kSampleEverySeconds == 0) {
             const std::optional<ULONG> handles = handleCount(program.id());
-            line("sample %d handles=%s gdi=%s user=%s", second, handles ? std::to_string(*handles).c_str() : "n/a",
-                 guiObjects(process, GR_GDIOBJECTS).c_str(), guiObjects(process, GR_USEROBJECTS).c_str());
+            line("sample %d handles=%s gdi=%s user=%s", second,
+                 handles ? std::to_string(*handles).c_str() : "n/a", guiObjects(process, GR_GDIOBJECTS).c_str(),
+                 guiObjects(process, GR_USEROBJECTS).c_str());
         }
     }
     if (process != nullptr) CloseHandle(process);
