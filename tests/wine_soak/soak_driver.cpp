@@ -218,9 +218,8 @@ int main() {
         }
         if (second % kSampleEverySeconds == 0) {
             const std::optional<ULONG> handles = handleCount(program.id());
-            line("sample %d handles=%s gdi=%s user=%s", second,
-                 handles ? std::to_string(*handles).c_str() : "n/a", guiObjects(process, GR_GDIOBJECTS).c_str(),
-                 guiObjects(process, GR_USEROBJECTS).c_str());
+            line("sample %d handles=%s gdi=%s user=%s", second, handles ? std::to_string(*handles).c_str() : "n/a",
+                 guiObjects(process, GR_GDIOBJECTS).c_str(), guiObjects(process, GR_USEROBJECTS).c_str());
         }
     }
     if (process != nullptr) CloseHandle(process);
