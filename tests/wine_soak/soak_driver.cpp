@@ -2,7 +2,8 @@
 // (installed into the system directory for the run) changes its temperature
 // every second, the report window is opened (the temperature report, then
 // the specification report in the same window) and closed again every 30
-// seconds, and every 10 seconds a line with the program's
+// seconds (every 10 in the first minute, see kWarmUpSeconds), and every 10
+// seconds a line with the program's
 // handle count is printed, for scripts/soak-wine.sh to add what Linux sees of
 // the same process and to judge the series.
 //
@@ -43,6 +44,14 @@ constexpr int kSampleEverySeconds = 10;
 constexpr int kReportEverySeconds = 30;
 constexpr int kReportOpenAt = 15;   // second within each period
 constexpr int kReportCloseAt = 20;  // closed before the next sample
+// Wine's graphics stack, which the specification report's adapter list
+// loads, keeps growing for its first few uses (about 2 MB over four) and not
+// after: in the first minute, before the sample every later one is held
+// against, the reports are shown every 10 seconds instead of every 30.
+constexpr int kWarmUpSeconds = 60;
+constexpr int kWarmUpReportEverySeconds = 10;
+constexpr int kWarmUpReportOpenAt = 3;
+constexpr int kWarmUpReportCloseAt = 7;
 constexpr UINT_PTR kTempReportCommand = 101;
 constexpr UINT_PTR kSpecReportCommand = 102;
 constexpr wchar_t kReportClass[] = L"ODVReport";
@@ -202,15 +211,16 @@ int main() {
         gpuCelsius = 40 + static_cast<unsigned int>(second % 45);
         e2e::writeUserDword(e2e::kTestKey, e2e::kGpuTempValue, gpuCelsius);
 
-        const int inPeriod = second % kReportEverySeconds;
-        if (inPeriod == kReportOpenAt) {
+        const bool warmingUp = second < kWarmUpSeconds;
+        const int inPeriod = second % (warmingUp ? kWarmUpReportEverySeconds : kReportEverySeconds);
+        if (inPeriod == (warmingUp ? kWarmUpReportOpenAt : kReportOpenAt)) {
             // The temperature report, then the same window turned into the
             // specification report; each command returns once it is handled.
             const bool shown = runCommand(widget, kTempReportCommand) && reportWindow(program.id()) != nullptr &&
                                runCommand(widget, kSpecReportCommand);
             line("report %d %s", second, shown ? "opened" : "did not open");
         }
-        if (inPeriod == kReportCloseAt) {
+        if (inPeriod == (warmingUp ? kWarmUpReportCloseAt : kReportCloseAt)) {
             if (const HWND report = reportWindow(program.id())) {
                 PostMessageW(report, WM_CLOSE, 0, 0);
                 e2e::waitUntil([&] { return reportWindow(program.id()) == nullptr; }, kWindowTimeoutMs);
