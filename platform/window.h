@@ -100,9 +100,6 @@ int runMessageLoop();
 
 // GetSystemMetrics(SM_CXSCREEN).
 std::int32_t primaryScreenWidth();
-// True when the point lies on some monitor (MonitorFromPoint with
-// MONITOR_DEFAULTTONULL).
-bool pointOnAnyMonitor(Point point);
 // True when some part of the rectangle lies on some monitor (MonitorFromRect
 // with MONITOR_DEFAULTTONULL).
 bool rectOnAnyMonitor(const Rect& rect);

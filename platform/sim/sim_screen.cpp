@@ -25,12 +25,6 @@ namespace plat {
 
 std::int32_t primaryScreenWidth() { return sim::detail::failsNow("GetSystemMetrics") ? 0 : g_screenWidth; }
 
-bool pointOnAnyMonitor(Point point) {
-    for (const Rect& m : g_monitors)
-        if (point.x >= m.left && point.x < m.right && point.y >= m.top && point.y < m.bottom) return true;
-    return false;
-}
-
 bool rectOnAnyMonitor(const Rect& rect) {
     for (const Rect& m : g_monitors)
         if (rect.left < m.right && rect.right > m.left && rect.top < m.bottom && rect.bottom > m.top) return true;

@@ -164,10 +164,6 @@ int runMessageLoop() {
 
 std::int32_t primaryScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 
-bool pointOnAnyMonitor(Point point) {
-    return MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONULL) != nullptr;
-}
-
 bool rectOnAnyMonitor(const Rect& rect) {
     const RECT r{rect.left, rect.top, rect.right, rect.bottom};
     return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;

@@ -123,8 +123,6 @@ TEST(Windows, LogicProcsDriveCreationGeometryAndTheirOwnClassOnly) {
     ASSERT_TRUE(plat::getClientRect(window, client));
     EXPECT_EQ(client, (plat::Rect{0, 0, 176, 58}));  // a popup without border: client = window size
 
-    EXPECT_TRUE(plat::pointOnAnyMonitor(plat::Point{rect.left, rect.top}));
-    EXPECT_FALSE(plat::pointOnAnyMonitor(plat::Point{-100000, -100000}));
     // A rectangle counts when any of it is on a monitor, its top-left corner
     // or not; one that only touches a monitor's edge from outside does not.
     const plat::Rect primary{0, 0, plat::primaryScreenWidth(), GetSystemMetrics(SM_CYSCREEN)};
