@@ -6,6 +6,7 @@
 #include "platform/window.h"
 #include "reports/reports.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 
 namespace {
 

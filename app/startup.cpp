@@ -14,6 +14,7 @@
 #include "sensors/drive_discovery.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors/wmi_access.h"
 
 #include <algorithm>

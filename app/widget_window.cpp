@@ -12,6 +12,7 @@
 #include "presentation/widget_paint.h"
 #include "app/report_window.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 
 void onTimerTick() {
     // Wraps instead of overflowing after 2^31 ticks (68 years of uptime).

@@ -12,6 +12,7 @@
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_temperature.h"
 #include "sensors/wmi_access.h"

@@ -1,6 +1,6 @@
 #include "sensors/ata_power_mode.h"
 
-#include "sensors/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace {
 

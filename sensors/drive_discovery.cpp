@@ -4,11 +4,12 @@
 #include <array>
 
 #include "platform/devices.h"
+#include "platform/little_endian.h"
 #include "base/format.h"
 #include "base/plain_text.h"
-#include "sensors/drive_sources.h"
 #include "sensors/drive_temps.h"
 #include "sensors/readings.h"
+#include "sensors/storage_counters.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ constexpr std::size_t kBusTypeAt = 28;
 constexpr std::size_t kDescriptorBufferBytes = 1024;
 constexpr std::size_t kMaxModelChars = 256;
 constexpr int kDriveCandidates = 16;
-
-std::uint32_t readU32(const std::uint8_t* bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
-}
 
 // The product id as the device stored it: from `at` to the first NUL or to
 // the end of the returned bytes, whichever comes first, in the system's code
@@ -63,8 +59,7 @@ DriveInfo describeDrive(const plat::DeviceFile& file, std::int32_t driveNumber) 
     if (file.ioctl(win::kIoctlDiskGetLengthInfo, nullptr, 0, length.data(), static_cast<std::uint32_t>(length.size()),
                    &returned) &&
         returned >= length.size()) {
-        std::uint64_t bytes = 0;
-        for (std::size_t i = 0; i < length.size(); ++i) bytes |= static_cast<std::uint64_t>(length[i]) << (8 * i);
+        const auto bytes = readLittleEndian<std::uint64_t>(length.data(), 0);
         drive.sizeGB = static_cast<double>(static_cast<std::int64_t>(bytes)) / 1e9;
     }
 
@@ -90,9 +85,9 @@ std::wstring busLabel(std::uint32_t busType) {
 DeviceDescription parseDeviceDescriptor(const std::uint8_t* bytes, std::size_t size) {
     DeviceDescription description;
     if (bytes == nullptr) return description;
-    if (size >= kBusTypeAt + 4) description.busType = readU32(bytes, kBusTypeAt);
+    if (size >= kBusTypeAt + 4) description.busType = readLittleEndian<std::uint32_t>(bytes, kBusTypeAt);
     if (size >= kProductIdOffsetAt + 4) {
-        const std::uint32_t offset = readU32(bytes, kProductIdOffsetAt);
+        const std::uint32_t offset = readLittleEndian<std::uint32_t>(bytes, kProductIdOffsetAt);
         if (offset >= 1 && offset < kDescriptorBufferBytes && offset < size) {
             // Controls become blanks first, so that a line break the device
             // stored at the end goes with the trailing blanks.

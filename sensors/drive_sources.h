@@ -1,9 +1,8 @@
-// The direct drive temperature queries and the storage reliability counters.
-// Each answers a temperature in degrees Celsius or kNoReading (an empty map).
+// The direct drive temperature queries of one open drive. Each answers a
+// temperature in degrees Celsius or kNoReading.
 #pragma once
 
 #include <cstdint>
-#include <map>
 
 #include "platform/devices.h"
 
@@ -16,5 +15,3 @@ double nvmeTemp(const plat::DeviceFile& drive);
 // ATA CHECK POWER MODE: true only when the drive answers that it is spun down
 // (standby); false when it is awake or cannot say.
 bool driveSpunDown(const plat::DeviceFile& drive);
-// Drive number -> temperature, from the storage reliability counters (WMI).
-std::map<int, double> storageWmiTemps();

@@ -1,16 +1,5 @@
 #include "sensors/readings.h"
 
-#include <cstdint>
-#include <map>
-#include <optional>
-
-#include "platform/clock.h"
-#include "platform/devices.h"
-#include "sensors/acpi_zones.h"
-#include "sensors/drive_sources.h"
-#include "sensors/drive_temps.h"
-#include "sensors/nvml_gpu.h"
-
 void* g_gpu = nullptr;
 std::wstring g_gpuName;
 double g_gpuTemp = kNoReading;
@@ -18,55 +7,7 @@ std::vector<NamedTemp> g_acpi;
 std::vector<DriveInfo> g_drives;
 std::int32_t g_tick = 0;
 
-// The storage reliability counters as last fetched by the drive pass, and
-// when (GetTickCount64 milliseconds; nothing before the first fetch). Nothing
-// but the drive pass uses them.
-static std::map<int, double> s_wmiCache;
-static std::optional<std::uint64_t> s_lastWmiFetch;
-
 bool validTemp(double t) {
     // Written so that NaN, which compares false with everything, fails.
     return t > -50.0 && t < 150.0;
-}
-
-namespace {
-
-constexpr int kGpuCoreSensor = 0;
-
-double gpuTemperature() {
-    if (g_gpu == nullptr || pNvmlDeviceGetTemperature == nullptr) return kNoReading;
-    unsigned int t = 0;
-    if (pNvmlDeviceGetTemperature(g_gpu, kGpuCoreSensor, &t) != 0) return kNoReading;
-    return static_cast<double>(t);
-}
-
-}  // namespace
-
-void refreshSensors(bool drives) {
-    g_gpuTemp = gpuTemperature();
-    g_acpi = acpiZones();
-    if (drives) refreshDriveTemps();
-}
-
-void refreshDriveTemps() {
-    for (DriveInfo& drive : g_drives) {
-        // Read-write only: a drive that discovery could open only read-only
-        // cannot answer these queries and is left to the storage counters.
-        const plat::DeviceFile file =
-            plat::DeviceFile::open(physicalDrivePath(drive.index), win::kGenericRead | win::kGenericWrite);
-        if (!file) continue;
-        drive.temp = renewedDriveTemp(drive, directTempSources(file, static_cast<std::uint8_t>(drive.index & 0xFF)));
-    }
-    fillFromStorageCache(g_drives, s_wmiCache, s_lastWmiFetch, plat::tickCount64, storageWmiTemps);
-}
-
-void resetSensorState() {
-    g_gpu = nullptr;
-    g_gpuName.clear();
-    g_gpuTemp = kNoReading;
-    g_acpi.clear();
-    g_drives.clear();
-    g_tick = 0;
-    s_wmiCache.clear();
-    s_lastWmiFetch.reset();
 }

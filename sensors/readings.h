@@ -1,8 +1,9 @@
-// The current readings of the whole system and the cycle that renews them.
+// The readings model: what the sensors found and read, shared by every layer
+// above. A leaf: it includes nothing of sensors/, so every source can use the
+// model without reaching the refresh cycle that calls it (refresh_cycle.h).
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -33,14 +34,3 @@ extern std::int32_t g_tick;
 
 // A temperature counts as a reading strictly between -50 and 150 (NaN fails).
 bool validTemp(double t);
-
-// Renews the GPU temperature and the ACPI zones; with `drives` also the drive
-// temperatures (refreshDriveTemps).
-void refreshSensors(bool drives);
-// The drive pass: direct readings, then the storage reliability counters
-// (held in a 25000 ms cache) for drives still without a reading.
-void refreshDriveTemps();
-
-// Back to the state before start-up: no GPU, no zones, no drives, tick 0, an
-// empty storage cache. For tests and benchmarks.
-void resetSensorState();

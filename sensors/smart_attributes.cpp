@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "sensors/little_endian.h"
+#include "platform/little_endian.h"
 #include "sensors/readings.h"
 
 namespace {

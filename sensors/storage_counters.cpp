@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include "sensors/drive_sources.h"
 #include "sensors/wmi_access.h"
 
 namespace {

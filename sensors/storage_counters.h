@@ -1,8 +1,9 @@
-// The storage reliability counters through WMI: the texts of the queries and
-// the reading of a disk's number. storageWmiTemps (drive_sources.h) runs them.
+// The storage reliability counters through WMI: the texts of the queries, the
+// reading of a disk's number, and storageWmiTemps, which runs them.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -27,3 +28,6 @@ std::wstring reliabilityCounterQuery(const std::wstring& objectId);
 
 constexpr std::int32_t kLowestCounterTemp = 1;
 constexpr std::int32_t kHighestCounterTemp = 119;
+
+// Drive number -> temperature, from the storage reliability counters (WMI).
+std::map<int, double> storageWmiTemps();

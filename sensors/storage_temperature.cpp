@@ -1,6 +1,6 @@
 #include "sensors/storage_temperature.h"
 
-#include "sensors/little_endian.h"
+#include "platform/little_endian.h"
 #include "sensors/readings.h"
 
 namespace {
@@ -17,10 +17,6 @@ constexpr std::size_t kRequestSubValueAt = 20;
 constexpr std::size_t kProtocolDataOffsetAt = 24;
 constexpr std::size_t kProtocolDataLengthAt = 28;
 
-std::uint16_t readU16(const std::uint8_t* bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(bytes[at] | (bytes[at + 1] << 8));
-}
-
 }  // namespace
 
 std::array<std::uint8_t, kPropertyQueryBytes> storagePropertyQuery(std::uint32_t propertyId) {
@@ -32,8 +28,9 @@ std::array<std::uint8_t, kPropertyQueryBytes> storagePropertyQuery(std::uint32_t
 
 double parseTemperatureDescriptor(const std::uint8_t* answer, std::size_t size) {
     if (answer == nullptr || size < kTemperatureInfoAt + kTemperatureInfoBytes) return kNoReading;
-    if (readU16(answer, kTemperatureInfoCountAt) == 0) return kNoReading;
-    const auto celsius = static_cast<std::int16_t>(readU16(answer, kTemperatureInfoAt + kTemperatureInfoTempAt));
+    if (readLittleEndian<std::uint16_t>(answer, kTemperatureInfoCountAt) == 0) return kNoReading;
+    const auto celsius =
+        static_cast<std::int16_t>(readLittleEndian<std::uint16_t>(answer, kTemperatureInfoAt + kTemperatureInfoTempAt));
     if (celsius < kLowestAccepted || celsius > kHighestAccepted) return kNoReading;
     return celsius;
 }
@@ -53,7 +50,7 @@ std::array<std::uint8_t, kNvmeLogBufferBytes> nvmeHealthLogRequest() {
 
 double parseNvmeHealthLogTemperature(const std::uint8_t* buffer, std::size_t size) {
     if (buffer == nullptr || size < kNvmeCompositeTempAt + 2) return kNoReading;
-    const std::uint16_t kelvin = readU16(buffer, kNvmeCompositeTempAt);
+    const std::uint16_t kelvin = readLittleEndian<std::uint16_t>(buffer, kNvmeCompositeTempAt);
     if (kelvin == 0) return kNoReading;
     return kelvin - kKelvinAtZeroCelsius;
 }

@@ -11,6 +11,7 @@
 #include "sensors/drive_discovery.h"
 #include "sensors/drive_temps.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "source_invariants.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

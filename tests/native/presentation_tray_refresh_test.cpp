@@ -17,6 +17,7 @@
 #include "app/widget_window.h"
 #include "presentation/widget_paint.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "tests/support/simulated_widget.h"
 #include "tests/support/drive_records.h"
 #include "tests/support/fresh_process_test.h"

@@ -6,6 +6,7 @@
 
 #include "presentation/widget_lines.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "tests/support/drive_records.h"
 #include "tests/support/fresh_process_test.h"
 

@@ -35,6 +35,7 @@
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors/smart_attributes.h"
 #include "sensors/storage_counters.h"
 #include "sensors/storage_temperature.h"

@@ -11,6 +11,7 @@
 #include "sensors/drive_discovery.h"
 #include "sensors/drive_temps.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors_fixture.h"
 #include "sensors_source_fixtures.h"
 

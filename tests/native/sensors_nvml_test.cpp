@@ -9,6 +9,7 @@
 #include "platform/sim/sim.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "base/utf8.h"
 #include "sensors_fixture.h"
 

@@ -13,6 +13,7 @@
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors_fixture.h"
 #include "tests/support/drive_records.h"
 

@@ -15,6 +15,7 @@
 #include "sensors/drive_temps.h"
 #include "sensors/drive_discovery.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors/storage_counters.h"
 #include "sensors/wmi_access.h"
 #include "sensors_fixture.h"

@@ -11,6 +11,7 @@
 #include "sensors/acpi_zones.h"
 #include "sensors/drive_sources.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors/storage_counters.h"
 #include "sensors/wmi_access.h"
 #include "sensors_fixture.h"

@@ -9,6 +9,7 @@
 #include "platform/sim/sim.h"
 #include "platform/wmi.h"
 #include "sensors/drive_sources.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors/storage_counters.h"
 #include "sensors/wmi_access.h"
 #include "sensors/wmi_rest.h"

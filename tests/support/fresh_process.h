@@ -7,6 +7,7 @@
 #include "platform/sim/sim.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
+#include "sensors/refresh_cycle.h"
 #include "sensors/wmi_access.h"
 
 // Releases what the program's modules hold (the report window, the shell's
