@@ -22,10 +22,10 @@ WORK=${2:-$ROOT/build/package}
 JOBS=${JOBS:-2}
 
 "$ROOT/scripts/setup-deps.sh"
-command -v git >/dev/null && git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1 || {
+if ! git -C "$ROOT" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   echo "package: $ROOT is not a git checkout" >&2
   exit 2
-}
+fi
 
 version=$(cmake -P "$ROOT/cmake/manifest_version.cmake")
 commit=$(git -C "$ROOT" rev-parse HEAD)
