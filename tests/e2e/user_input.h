@@ -15,9 +15,10 @@ namespace e2e {
 bool mouseAt(POINT at, DWORD buttonFlags);
 
 // Puts the pointer back, with real input, where it was when this was made.
-// Under Wine 8 on Xvfb a pointer left by real input over the tray's window
-// keeps a later SetCursorPos of the driver from reaching the program's
-// GetCursorPos; a test that moves the hand takes it back when it ends.
+// Under Wine 8 on Xvfb, once real input has moved the pointer, a later
+// SetCursorPos of the driver no longer reaches the program's GetCursorPos
+// (the next test's menu opened where this one had right-clicked); real input
+// that puts it back where it was makes SetCursorPos work again.
 class PointerPutBack {
 public:
     PointerPutBack() { GetCursorPos(&at_); }
