@@ -4,8 +4,12 @@
 #      AddressSanitizer and UndefinedBehaviorSanitizer;
 #   2. fuzzing (clang): every libFuzzer target for a fixed number of inputs,
 #      with AddressSanitizer, UBSan and LeakSanitizer (scripts/fuzz.sh);
-#   3. Windows (MinGW-w64): the Win32 layer's tests under Wine on Xvfb;
-#   4. end-to-end: the real ondravel.exe driven under Wine;
+#   3. Windows (MinGW-w64): the release package built again from a clean
+#      copy of the tree and held byte for byte against the first build
+#      (scripts/check-reproducible.sh); the Win32 layer's tests under Wine on
+#      Xvfb;
+#   4. end-to-end: the real ondravel.exe driven under Wine, the package
+#      among it, unpacked into Program Files;
 #   5. soak: the real ondravel.exe for five minutes under Wine (SOAK_SECONDS),
 #      its memory and handles sampled and held against the first minute.
 # Then prints the benchmarks' figures (nothing is checked against them).
@@ -72,6 +76,11 @@ cmake -S "$ROOT" -B "$BUILD/windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w
   -DCMAKE_BUILD_TYPE=Release >/dev/null \
   && cmake --build "$BUILD/windows" -j"$JOBS" || { echo "Windows build failed"; exit 1; }
 
+section "release package, built again and compared byte for byte"
+"$ROOT/scripts/check-reproducible.sh" "$BUILD/windows" "$BUILD/release" 2>&1 | tee "$BUILD/reproducible.log"
+rc=${PIPESTATUS[0]}
+if [ "$rc" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+
 section "Windows-side tests under Wine"
 . "$ROOT/scripts/wine-session.sh"
 if start_wine_session "$BUILD/windows" windows-tests; then
@@ -93,7 +102,10 @@ stop_wine_session
 
 if [ -x "$ROOT/scripts/e2e.sh" ]; then
   section "end-to-end tests under Wine"
-  "$ROOT/scripts/e2e.sh" "$BUILD/windows" 2>&1 | tee "$BUILD/e2e.log"
+  # The package of the stage above when there is one; else e2e.sh packs one.
+  package=("$BUILD"/release/dist/ondravel-*-win-x64.zip)
+  [ -f "${package[0]}" ] || package=()
+  "$ROOT/scripts/e2e.sh" "$BUILD/windows" "${package[@]}" 2>&1 | tee "$BUILD/e2e.log"
   rc=${PIPESTATUS[0]}
   [ "$rc" -eq 0 ] || status=1
   count_reports "$rc" "$BUILD/windows/e2e-artifacts/e2e.xml"

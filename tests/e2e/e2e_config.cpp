@@ -59,6 +59,11 @@ std::wstring systemNvmlPath() {
     return std::wstring(directory, length < MAX_PATH ? length : 0) + L"\\nvml.dll";
 }
 
+std::wstring programFilesPath() {
+    // The 64-bit folder, whatever the driver itself was built as.
+    return fromEnvironment(L"ProgramW6432").value_or(fromEnvironment(L"ProgramFiles").value_or(L""));
+}
+
 const Paths& paths() {
     static const Paths resolved = [] {
         const std::wstring here = driverDirectory();
@@ -67,6 +72,7 @@ const Paths& paths() {
             choose(L"nvml", L"ONDRAVEL_E2E_NVML", here + L"\\nvml.dll"),
             choose(L"artifacts", L"ONDRAVEL_E2E_ARTIFACTS", here + L"\\..\\e2e-artifacts"),
             choose(L"planted", L"ONDRAVEL_E2E_PLANTED", here + L"\\ondravel_planted.dll"),
+            choose(L"installed", L"ONDRAVEL_E2E_INSTALLED", programFilesPath() + L"\\Ondravel\\ondravel.exe"),
         };
     }();
     return resolved;

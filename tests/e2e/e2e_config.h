@@ -8,6 +8,8 @@
 //   --nvml=PATH       ONDRAVEL_E2E_NVML       default <driver dir>\nvml.dll
 //   --planted=PATH    ONDRAVEL_E2E_PLANTED    default <driver dir>\ondravel_planted.dll
 //   --artifacts=DIR   ONDRAVEL_E2E_ARTIFACTS  default <driver dir>\..\e2e-artifacts
+//   --installed=PATH  ONDRAVEL_E2E_INSTALLED  default <Program Files>\Ondravel\ondravel.exe
+//                     (where scripts/e2e.sh unpacks the release package)
 // Unix paths (starting with '/') are taken as paths on Wine's Z: drive.
 #pragma once
 
@@ -20,6 +22,7 @@ struct Paths {
     std::wstring nvmlDll;
     std::wstring artifactsDir;
     std::wstring plantedDll;
+    std::wstring installedExe;
 };
 
 // Read once, on first use.
@@ -32,5 +35,9 @@ std::wstring toWindowsPath(std::wstring path);
 // Where the program looks for the GPU library: nvml.dll in the system
 // directory.
 std::wstring systemNvmlPath();
+
+// The 64-bit Program Files folder, without a trailing backslash; empty when
+// the system does not say.
+std::wstring programFilesPath();
 
 }  // namespace e2e

@@ -1,11 +1,11 @@
 // The shell as the user drives it: the tray icon's double-click and context
 // menu, the menu's commands, closing the widget and dragging it.
 #include <optional>
-#include <vector>
 
 #include "e2e_fixture.h"
 #include "test_registry.h"
 #include "tray_area.h"
+#include "user_input.h"
 #include "wait_until.h"
 
 namespace e2e {
@@ -13,49 +13,9 @@ namespace {
 
 constexpr UINT kTrayCallback = WM_APP + 1;
 constexpr WPARAM kTopMostCommand = 103;
-// The class of the system's pop-up menu windows.
-constexpr wchar_t kPopupMenuClass[] = L"#32768";
-
 // Long enough for a second request for the menu, posted with the first, to
 // have been handled: more than one tick of the program.
 constexpr DWORD kSecondMenuWaitMs = 1500;
-
-struct MenuSearch {
-    DWORD processId = 0;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK collectVisibleMenus(HWND window, LPARAM param) {
-    auto& search = *reinterpret_cast<MenuSearch*>(param);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, static_cast<int>(std::size(className)));
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (std::wstring(className) == kPopupMenuClass && owner == search.processId && IsWindowVisible(window)) {
-        search.found.push_back(window);
-    }
-    return TRUE;
-}
-
-// The program's open pop-up menus. Menus live per process under Wine, so
-// they are looked at from outside, as windows of the menu class.
-std::vector<HWND> openMenusOf(const AppProcess& app) {
-    MenuSearch search{app.id(), {}};
-    EnumWindows(collectVisibleMenus, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-// The program's open pop-up menu, if any.
-HWND openMenuOf(const AppProcess& app) {
-    const std::vector<HWND> menus = openMenusOf(app);
-    return menus.empty() ? nullptr : menus.front();
-}
-
-HWND waitForMenu(const AppProcess& app) {
-    HWND menu = nullptr;
-    waitUntil([&] { return (menu = openMenuOf(app)) != nullptr; }, kTickTimeoutMs);
-    return menu;
-}
 
 std::optional<std::uint32_t> stored(const wchar_t* name) { return readUserDword(kSettingsKey, name); }
 
@@ -65,20 +25,6 @@ bool waitForStored(const wchar_t* name, std::uint32_t value) {
 
 bool waitForVisible(HWND widget, bool visible) {
     return waitUntil([&] { return (IsWindowVisible(widget) != FALSE) == visible; }, kTickTimeoutMs);
-}
-
-// Real mouse input at a screen point, as the user's hand would give it.
-bool mouseAt(POINT at, DWORD buttonFlags) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    // Normalised so that (n * screen size) >> 16 gives the point back exactly.
-    const auto normalised = [](LONG value, int size) { return static_cast<LONG>((value * 65536LL + size - 1) / size); };
-    input.mi.dx = normalised(at.x, GetSystemMetrics(SM_CXSCREEN));
-    input.mi.dy = normalised(at.y, GetSystemMetrics(SM_CYSCREEN));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttonFlags;
-    const bool sent = SendInput(1, &input, sizeof input) == 1;
-    Sleep(50);
-    return sent;
 }
 
 using ShellE2e = E2eTest;
