@@ -5,6 +5,7 @@
 #include "app/report_window.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "app/tray_entry.h"
 #include "platform/menu.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
@@ -69,7 +70,7 @@ void onTrayCallback(std::intptr_t lParam) {
         // second would open the menu again while or just after the first is
         // shown. The menu key sends WM_CONTEXTMENU alone; an entry left at
         // the old version gets only the button release.
-        if (event == (g_trayVersion4 ? win::kWmContextMenu : win::kWmRButtonUp)) showMenu(g_widget);
+        if (event == trayRightClickEvent()) showMenu(g_widget);
         break;
     case win::kWmLButtonDblClk: setWidgetShown(!g_showWidget); break;
     default: break;

@@ -5,7 +5,6 @@
 #include "app/tray_entry.h"
 #include "app/tray_menu.h"
 #include "platform/gdi.h"
-#include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
 #include "app/tray_refresh.h"
@@ -41,10 +40,7 @@ void dragAndStorePosition(plat::WindowHandle window) {
 }
 
 void onDestroy() {
-    plat::shellNotifyIcon(win::kNimDelete, g_nid);
-    g_trayAdded = false;
-    g_nid.icon = nullptr;
-    g_trayIcon.reset();
+    removeTrayEntry();
     g_widget = nullptr;
     plat::postQuitMessage(0);
 }
