@@ -49,8 +49,8 @@ void setWidgetShown(bool shown) {
 
 void runMenuCommand(std::uintptr_t wParam) {
     switch (wParam & 0xFFFF) {
-    case kCommandTempReport: openDialog(kReportTemperature, kTempReportTitle); break;
-    case kCommandSpecReport: openDialog(kReportHardware, kSpecReportTitle); break;
+    case kCommandTempReport: openDialog(ReportMode::Temperature, kTempReportTitle); break;
+    case kCommandSpecReport: openDialog(ReportMode::Specification, kSpecReportTitle); break;
     case kCommandTopMost: toggleTopmost(); break;
     case kCommandShowWidget: setWidgetShown(!g_showWidget); break;
     case kCommandStartup: toggleStartup(); break;

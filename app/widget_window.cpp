@@ -64,7 +64,7 @@ std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::
         setWidgetShown(false);
         return 0;
     case win::kWmLButtonDown: dragAndStorePosition(window); return 0;
-    case win::kWmLButtonDblClk: openDialog(kReportTemperature, kTempReportTitle); return 0;
+    case win::kWmLButtonDblClk: openDialog(ReportMode::Temperature, kTempReportTitle); return 0;
     case win::kWmRButtonUp: showMenu(window); return 0;
     case win::kWmDestroy: onDestroy(); return 0;
     default: return plat::defWindowProc(window, message, wParam, lParam);
