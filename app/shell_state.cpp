@@ -3,7 +3,7 @@
 #include "app/tray_entry.h"
 
 plat::WindowHandle g_widget = nullptr;
-plat::UniqueGdiObject g_font;
+plat::UniqueFont g_font;
 bool g_topmost = true;
 bool g_showWidget = true;
 

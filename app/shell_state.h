@@ -4,8 +4,8 @@
 #include "platform/gdi.h"
 #include "platform/types.h"
 
-extern plat::WindowHandle g_widget;   // the widget: owner of the tray entry, timer and callbacks
-extern plat::UniqueGdiObject g_font;  // the one UI font, for the whole run
+extern plat::WindowHandle g_widget;  // the widget: owner of the tray entry, timer and callbacks
+extern plat::UniqueFont g_font;      // the one UI font, for the whole run
 extern bool g_topmost;
 extern bool g_showWidget;
 

@@ -337,7 +337,7 @@ TEST_F(ReportWindowTest, AFailedCreationLeavesNoWindowAndIsTriedAgain) {
 TEST_F(ReportWindowTest, OtherMessagesGoToTheDefaultProcedure) {
     openDialog(ReportMode::Temperature, kTempTitle);
     // The default procedure of the simulated machine keeps a window's font.
-    plat::UniqueGdiObject font = plat::createFont(plat::FontSpec{L"Other", 12, 400, win::kDefaultCharset});
+    plat::UniqueFont font = plat::createFont(plat::FontSpec{L"Other", 12, 400, win::kDefaultCharset});
     send(win::kWmSetFont, reinterpret_cast<std::uintptr_t>(font.get()));
     EXPECT_EQ(sim::window(dialog())->font, font.get());
 }
