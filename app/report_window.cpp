@@ -12,7 +12,9 @@ namespace {
 
 plat::WindowHandle g_dialog = nullptr;  // the report window; null while none is open
 plat::WindowHandle g_edit = nullptr;    // its text box
-int g_dialogMode = 0;                   // 1: temperature detail, else the hardware report
+// The report of the last openDialog, kept after the window closes; any mode
+// but the temperature detail shows the specification report.
+ReportMode g_dialogMode = ReportMode::Temperature;
 
 constexpr std::int32_t kDialogWidth = 540;
 constexpr std::int32_t kDialogHeight = 440;
@@ -67,7 +69,7 @@ void copyReportText(plat::WindowHandle dialog) {
 
 }  // namespace
 
-void openDialog(int mode, const std::wstring& title) {
+void openDialog(ReportMode mode, const std::wstring& title) {
     g_dialogMode = mode;
     if (g_dialog) {
         plat::setWindowText(g_dialog, title);
@@ -94,7 +96,7 @@ void openDialog(int mode, const std::wstring& title) {
 void fillDialog() {
     if (!g_edit) return;
     refreshSensors(true);
-    const std::wstring text = g_dialogMode == kReportTemperature ? buildTempReport() : buildSpecReport();
+    const std::wstring text = g_dialogMode == ReportMode::Temperature ? buildTempReport() : buildSpecReport();
     plat::setWindowText(g_edit, text);
 }
 
@@ -126,5 +128,5 @@ void resetReportWindowState() {
     if (g_dialog) plat::destroyWindow(g_dialog);
     g_dialog = nullptr;
     g_edit = nullptr;
-    g_dialogMode = 0;
+    g_dialogMode = ReportMode::Temperature;
 }

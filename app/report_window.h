@@ -8,16 +8,18 @@
 #include "platform/types.h"
 
 inline constexpr wchar_t kReportClass[] = L"ODVReport";
-inline constexpr int kReportTemperature = 1;
-inline constexpr int kReportHardware = 2;
+
+// The report the window shows.
+enum class ReportMode : int { Temperature = 1, Specification = 2 };
 
 // Shows the report of `mode` under `title`, creating the window or re-using it.
-void openDialog(int mode, const std::wstring& title);
+void openDialog(ReportMode mode, const std::wstring& title);
 // Rebuilds the open window's text for the last mode opened, after a full
 // refresh; does nothing while no window is open.
 void fillDialog();
 
 std::intptr_t DialogProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
-// Back to no window and mode 0: the window, if any, is destroyed. For tests.
+// Back to no window and the temperature detail: the window, if any, is
+// destroyed. For tests.
 void resetReportWindowState();

@@ -106,7 +106,7 @@ int runOndravel() {
     }
     // Before the entry is added: a shell that comes up from here on is heard.
     watchForShellRestart(g_widget);
-    addTrayEntry();
+    addTrayEntry(g_widget);
     updateTrayAndWidget();
     plat::setTimer(g_widget, kTimerId, kTickMs);
 

@@ -5,6 +5,7 @@
 #include "app/report_window.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "app/tray_entry.h"
 #include "platform/menu.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
@@ -48,8 +49,8 @@ void setWidgetShown(bool shown) {
 
 void runMenuCommand(std::uintptr_t wParam) {
     switch (wParam & 0xFFFF) {
-    case kCommandTempReport: openDialog(kReportTemperature, kTempReportTitle); break;
-    case kCommandSpecReport: openDialog(kReportHardware, kSpecReportTitle); break;
+    case kCommandTempReport: openDialog(ReportMode::Temperature, kTempReportTitle); break;
+    case kCommandSpecReport: openDialog(ReportMode::Specification, kSpecReportTitle); break;
     case kCommandTopMost: toggleTopmost(); break;
     case kCommandShowWidget: setWidgetShown(!g_showWidget); break;
     case kCommandStartup: toggleStartup(); break;
@@ -69,7 +70,7 @@ void onTrayCallback(std::intptr_t lParam) {
         // second would open the menu again while or just after the first is
         // shown. The menu key sends WM_CONTEXTMENU alone; an entry left at
         // the old version gets only the button release.
-        if (event == (g_trayVersion4 ? win::kWmContextMenu : win::kWmRButtonUp)) showMenu(g_widget);
+        if (event == trayRightClickEvent()) showMenu(g_widget);
         break;
     case win::kWmLButtonDblClk: setWidgetShown(!g_showWidget); break;
     default: break;

@@ -5,7 +5,6 @@
 #include "app/tray_entry.h"
 #include "app/tray_menu.h"
 #include "platform/gdi.h"
-#include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
 #include "app/tray_refresh.h"
@@ -42,10 +41,7 @@ void dragAndStorePosition(plat::WindowHandle window) {
 }
 
 void onDestroy() {
-    plat::shellNotifyIcon(win::kNimDelete, g_nid);
-    g_trayAdded = false;
-    g_nid.icon = nullptr;
-    g_trayIcon.reset();
+    removeTrayEntry();
     g_widget = nullptr;
     plat::postQuitMessage(0);
 }
@@ -69,7 +65,7 @@ std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::
         setWidgetShown(false);
         return 0;
     case win::kWmLButtonDown: dragAndStorePosition(window); return 0;
-    case win::kWmLButtonDblClk: openDialog(kReportTemperature, kTempReportTitle); return 0;
+    case win::kWmLButtonDblClk: openDialog(ReportMode::Temperature, kTempReportTitle); return 0;
     case win::kWmRButtonUp: showMenu(window); return 0;
     case win::kWmDestroy: onDestroy(); return 0;
     default: return plat::defWindowProc(window, message, wParam, lParam);

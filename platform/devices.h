@@ -10,9 +10,10 @@
 
 namespace plat {
 
-// What an open device handle reaches: the kernel's object on Windows, never
-// looked into there; the simulated machine's record of the open device.
-struct DeviceObject;
+// An open device, as the system numbers it. A failed CreateFileW answers
+// INVALID_HANDLE_VALUE, all bits set, not null: that is the value an owner
+// holds when it holds nothing, and never closes.
+enum class DeviceHandle : std::uintptr_t { Invalid = ~std::uintptr_t{0} };
 
 // An open device handle, closed (CloseHandle) when the object goes away.
 class DeviceFile {
@@ -32,10 +33,10 @@ public:
                std::uint32_t* returned = nullptr) const;
 
 private:
-    static void close(DeviceObject* device);
-    explicit DeviceFile(DeviceObject* opened) : handle_(opened) {}
+    static void close(DeviceHandle device);
+    explicit DeviceFile(DeviceHandle opened) : handle_(opened) {}
 
-    UniqueHandle<DeviceObject*, &DeviceFile::close> handle_;  // null stands for INVALID_HANDLE_VALUE
+    UniqueHandle<DeviceHandle, &DeviceFile::close, DeviceHandle::Invalid> handle_;
 };
 
 // MultiByteToWideChar(CP_ACP, 0) of the `size` bytes (no terminator among

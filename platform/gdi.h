@@ -18,8 +18,11 @@ void destroyIcon(IconHandle icon);       // DestroyIcon
 void releaseScreenDc(DcHandle dc);       // ReleaseDC(nullptr, dc)
 void deleteMemoryDc(DcHandle dc);        // DeleteDC
 
-// A GDI object (brush, font, bitmap, region).
-using UniqueGdiObject = UniqueHandle<GdiObject, deleteGdiObject>;
+// GDI objects, one owner type for each kind.
+using UniqueFont = UniqueHandle<FontHandle, deleteGdiObject>;
+using UniqueBrush = UniqueHandle<BrushHandle, deleteGdiObject>;
+using UniqueBitmap = UniqueHandle<BitmapHandle, deleteGdiObject>;
+using UniqueRegion = UniqueHandle<RegionHandle, deleteGdiObject>;
 // An icon made by createIcon.
 using UniqueIcon = UniqueHandle<IconHandle, destroyIcon>;
 // The screen's device context.
@@ -37,7 +40,7 @@ MemoryDc createMemoryDc(DcHandle compatibleWith);
 void paintWindow(WindowHandle window, const std::function<void(DcHandle dc)>& draw);
 
 // SelectObject for the lifetime of this object: the object it replaced is
-// selected back on destruction.
+// selected back on destruction. Takes a font, brush, bitmap or region.
 class SelectedObject {
 public:
     SelectedObject(DcHandle dc, GdiObject object);
@@ -60,19 +63,18 @@ struct FontSpec {
 // CreateDIBSection: width x height, 32 bits per pixel, BI_RGB, top-down rows
 // (negative header height), DIB_RGB_COLORS. `bits` (optional) receives the
 // pixel memory, 0x00RRGGBB per pixel, owned by the bitmap.
-UniqueGdiObject createTopDownDib32(DcHandle dc, std::int32_t width, std::int32_t height,
-                                   std::uint32_t** bits = nullptr);
+UniqueBitmap createTopDownDib32(DcHandle dc, std::int32_t width, std::int32_t height, std::uint32_t** bits = nullptr);
 // CreateBitmap(width, height, 1 plane, 1 bit, no bits).
-UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height);
-UniqueGdiObject createSolidBrush(Color color);
+UniqueBitmap createMonochromeBitmap(std::int32_t width, std::int32_t height);
+UniqueBrush createSolidBrush(Color color);
 // CreateFontW(height, width 0, escapement 0, orientation 0, weight, not
 // italic, underlined or struck out, charset, precisions, quality and pitch 0).
-UniqueGdiObject createFont(const FontSpec& spec);
+UniqueFont createFont(const FontSpec& spec);
 // CreateRoundRectRgn.
-UniqueGdiObject createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                                      std::int32_t ellipseWidth, std::int32_t ellipseHeight);
+UniqueRegion createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                   std::int32_t ellipseWidth, std::int32_t ellipseHeight);
 
-void fillRect(DcHandle dc, const Rect& rect, GdiObject brush);
+void fillRect(DcHandle dc, const Rect& rect, BrushHandle brush);
 // SetBkMode(TRANSPARENT).
 void setTransparentBackground(DcHandle dc);
 void setTextColor(DcHandle dc, Color color);
@@ -81,7 +83,7 @@ void drawText(DcHandle dc, const std::wstring& text, const Rect& rect, std::uint
 
 // CreateIconIndirect: an icon (fIcon true), hotspot (0, 0), from a mask and a
 // colour bitmap. The icon keeps its own copies of both bitmaps.
-UniqueIcon createIcon(GdiObject mask, GdiObject color);
+UniqueIcon createIcon(BitmapHandle mask, BitmapHandle color);
 
 }  // namespace plat
 

@@ -12,16 +12,29 @@ namespace plat {
 struct WindowTag;
 struct IconTag;
 struct DcTag;
-struct GdiObjectTag;
 struct ModuleTag;
 struct MenuTag;
 
 using WindowHandle = WindowTag*;  // HWND
 using IconHandle = IconTag*;      // HICON
 using DcHandle = DcTag*;          // HDC
-using GdiObject = GdiObjectTag*;  // HGDIOBJ: brush, font, bitmap, region
 using ModuleHandle = ModuleTag*;  // HMODULE / HINSTANCE
 using MenuHandle = MenuTag*;      // HMENU
+
+// Every kind of GDI object is a GDI object, which DeleteObject and
+// SelectObject take whatever its kind, and no kind is another: a font handed
+// where a brush is taken does not compile.
+struct GdiObjectTag {};
+struct FontTag : GdiObjectTag {};
+struct BrushTag : GdiObjectTag {};
+struct BitmapTag : GdiObjectTag {};
+struct RegionTag : GdiObjectTag {};
+
+using GdiObject = GdiObjectTag*;  // HGDIOBJ: any of the four below
+using FontHandle = FontTag*;      // HFONT
+using BrushHandle = BrushTag*;    // HBRUSH
+using BitmapHandle = BitmapTag*;  // HBITMAP
+using RegionHandle = RegionTag*;  // HRGN
 
 // 0x00BBGGRR, red in the lowest byte, as GDI's COLORREF.
 using Color = std::uint32_t;

@@ -8,7 +8,9 @@
 
 namespace plat {
 
-// `Close` is called with every held handle that is not `Invalid`.
+// `Close` is called with every held handle that is not `Invalid`, the value
+// the kind's creating call answers when it fails: null for most kinds, all
+// bits set for a device file.
 template <class Handle, auto Close, Handle Invalid = Handle{}>
 class UniqueHandle {
 public:

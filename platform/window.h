@@ -83,7 +83,7 @@ bool getClientRect(WindowHandle window, Rect& out);
 // InvalidateRect(window, whole area, erase).
 void invalidateWindow(WindowHandle window, bool erase);
 // SetWindowRgn: on success the window owns the region.
-void setWindowRegion(WindowHandle window, UniqueGdiObject region, bool redraw);
+void setWindowRegion(WindowHandle window, UniqueRegion region, bool redraw);
 void setWindowText(WindowHandle window, const std::wstring& text);
 // GetWindowTextLengthW then GetWindowTextW: the whole text.
 std::wstring getWindowText(WindowHandle window);

@@ -19,24 +19,24 @@ plat::FontSpec iconFont() { return plat::FontSpec{L"Segoe UI", 19, win::kFwBold,
 // the only object that outlives the call is the returned icon.
 plat::UniqueIcon makeTempIcon(double t) {
     const plat::ScreenDc screen = plat::getScreenDc();
-    plat::UniqueGdiObject colorImage = plat::createTopDownDib32(screen.get(), kIconSize, kIconSize);
+    plat::UniqueBitmap colorImage = plat::createTopDownDib32(screen.get(), kIconSize, kIconSize);
     {
         const plat::MemoryDc memory = plat::createMemoryDc(screen.get());
         plat::SelectedObject bitmapSelection(memory.get(), colorImage.get());
         {
             // iconBackColor is the dark slate for a missing reading too.
-            plat::UniqueGdiObject brush = plat::createSolidBrush(iconBackColor(t));
+            plat::UniqueBrush brush = plat::createSolidBrush(iconBackColor(t));
             plat::fillRect(memory.get(), kIconRect, brush.get());
         }
         {
-            plat::UniqueGdiObject font = plat::createFont(iconFont());
+            plat::UniqueFont font = plat::createFont(iconFont());
             plat::SelectedObject fontSelection(memory.get(), font.get());
             plat::setTransparentBackground(memory.get());
             plat::setTextColor(memory.get(), kColorIconDigits);
             plat::drawText(memory.get(), tempStr(t), kIconRect, win::kDtSingleLine | win::kDtVCenter | win::kDtCenter);
         }
     }
-    plat::UniqueGdiObject mask = plat::createMonochromeBitmap(kIconSize, kIconSize);
+    plat::UniqueBitmap mask = plat::createMonochromeBitmap(kIconSize, kIconSize);
     plat::UniqueIcon icon = plat::createIcon(mask.get(), colorImage.get());
     // The icon holds its own copies of both bitmaps.
     colorImage.reset();

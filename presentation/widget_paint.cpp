@@ -17,9 +17,9 @@ plat::Rect widgetLineBand(int lineIndex, int clientWidth) {
     return plat::Rect{kLineLeft, top, clientWidth - kLineRightMargin, top + kWidgetLineHeight};
 }
 
-void paintWidgetFace(plat::DcHandle dc, const plat::Rect& client, plat::GdiObject font) {
+void paintWidgetFace(plat::DcHandle dc, const plat::Rect& client, plat::FontHandle font) {
     {
-        plat::UniqueGdiObject background = plat::createSolidBrush(kColorWidgetBackground);
+        plat::UniqueBrush background = plat::createSolidBrush(kColorWidgetBackground);
         plat::fillRect(dc, client, background.get());
     }
     plat::setTransparentBackground(dc);

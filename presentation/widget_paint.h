@@ -9,4 +9,4 @@ plat::Rect widgetLineBand(int lineIndex, int clientWidth);
 // Draws the face over the client area `client` of a window being painted on
 // `dc`, the lines in `font` (null: the DC's own font), from freshly built
 // lines.
-void paintWidgetFace(plat::DcHandle dc, const plat::Rect& client, plat::GdiObject font);
+void paintWidgetFace(plat::DcHandle dc, const plat::Rect& client, plat::FontHandle font);

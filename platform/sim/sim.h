@@ -212,7 +212,7 @@ struct Window {
     plat::Rect regionRect;
     std::int32_t regionEllipseWidth = 0;
     std::int32_t regionEllipseHeight = 0;
-    plat::GdiObject font = nullptr;  // WM_SETFONT
+    plat::FontHandle font = nullptr;  // WM_SETFONT
     std::vector<Timer> timers;
 };
 struct WindowClassRecord {

@@ -13,20 +13,20 @@ using sim::detail::folded;
 std::map<std::wstring, sim::Device> g_devices;  // by folded path
 std::vector<sim::OpenCall> g_openLog;
 std::vector<sim::IoctlCall> g_ioctlLog;
-int g_openHandles = 0;
+
+struct OpenDevice {
+    std::wstring path;  // as the program gave it
+    std::uint64_t generation = 0;
+};
+// Open handles outlive a reset of the machine, as the program's owners do.
+std::map<plat::DeviceHandle, OpenDevice> g_openDevices;
 
 }  // namespace
 
 namespace plat {
 
-struct DeviceObject {
-    std::wstring path;  // as the program gave it
-    std::uint64_t generation = 0;
-};
-
-void DeviceFile::close(DeviceObject* device) {
-    delete device;
-    --g_openHandles;
+void DeviceFile::close(DeviceHandle device) {
+    if (g_openDevices.erase(device) == 0) sim::detail::misuse("CloseHandle on a device handle that is not open");
 }
 
 DeviceFile DeviceFile::open(const std::wstring& path, std::uint32_t access) {
@@ -42,16 +42,20 @@ DeviceFile DeviceFile::open(const std::wstring& path, std::uint32_t access) {
     }
     if (ok && sim::detail::failsNow("CreateFileW", path)) ok = false;
     g_openLog.push_back({path, access, ok});
-    if (!ok) return DeviceFile();
-    ++g_openHandles;
-    return DeviceFile(new DeviceObject{path, sim::detail::machineGeneration()});
+    // What CreateFileW answers when it fails.
+    if (!ok) return DeviceFile(DeviceHandle::Invalid);
+    const auto handle = static_cast<DeviceHandle>(sim::detail::newHandleValue());
+    g_openDevices.emplace(handle, OpenDevice{path, sim::detail::machineGeneration()});
+    return DeviceFile(handle);
 }
 
 bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
                        std::uint32_t* returned) const {
     if (returned != nullptr) *returned = 0;
     if (!handle_) return false;
-    const DeviceObject* open = handle_.get();
+    const auto found = g_openDevices.find(handle_.get());
+    if (found == g_openDevices.end()) sim::detail::misuse("DeviceIoControl on a device handle that is not open");
+    const OpenDevice* open = &found->second;
     std::vector<std::uint8_t> input;
     if (in != nullptr && inSize != 0) {
         const auto* bytes = static_cast<const std::uint8_t*>(in);
@@ -125,6 +129,6 @@ void clearDeviceLogs() {
     g_ioctlLog.clear();
 }
 
-int openDeviceHandles() { return g_openHandles; }
+int openDeviceHandles() { return static_cast<int>(g_openDevices.size()); }
 
 }  // namespace sim

@@ -164,7 +164,7 @@ SelectedObject::~SelectedObject() {
     if (previous_ != nullptr) selectObject(dc_, previous_);
 }
 
-void fillRect(DcHandle dc, const Rect& rect, GdiObject brush) {
+void fillRect(DcHandle dc, const Rect& rect, BrushHandle brush) {
     // FillRect fails on a null brush, as it is given when CreateSolidBrush failed.
     if (dc == nullptr || brush == nullptr || sim::detail::failsNow("FillRect")) return;
     DcRecord& record = liveDc(dc, "FillRect");

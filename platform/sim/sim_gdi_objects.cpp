@@ -25,8 +25,10 @@ int& counterOf(GdiKind kind) {
     return g_counts.regions;
 }
 
-plat::GdiObject add(std::unique_ptr<GdiRecord> record) {
-    const auto handle = sim::detail::newHandle<plat::GdiObject>();
+// A new handle of the kind `Handle` for the record.
+template <class Handle>
+Handle add(std::unique_ptr<GdiRecord> record) {
+    const auto handle = sim::detail::newHandle<Handle>();
     if (!record->stock) ++counterOf(record->kind);
     g_objects.emplace(handle, std::move(record));
     return handle;
@@ -55,24 +57,24 @@ const StockObjects& stockObjects() {
         auto font = recordOf(GdiKind::Font);
         font->stock = true;
         font->font = plat::FontSpec{L"System", 16, 400, 1};
-        s.font = add(std::move(font));
+        s.font = add<plat::FontHandle>(std::move(font));
         auto bitmap = recordOf(GdiKind::Bitmap);
         bitmap->stock = true;
         bitmap->width = 1;
         bitmap->height = 1;
         bitmap->monochrome = true;
         bitmap->pixels.assign(1, 0);
-        s.bitmap = add(std::move(bitmap));
+        s.bitmap = add<plat::BitmapHandle>(std::move(bitmap));
         auto brush = recordOf(GdiKind::Brush);
         brush->stock = true;
         brush->color = plat::rgb(255, 255, 255);
-        s.brush = add(std::move(brush));
+        s.brush = add<plat::BrushHandle>(std::move(brush));
         return s;
     }();
     return stock;
 }
 
-RegionShape adoptRegion(plat::GdiObject region) {
+RegionShape adoptRegion(plat::RegionHandle region) {
     GdiRecord& record = liveGdiObject(region, "SetWindowRgn");
     if (record.kind != GdiKind::Region) misuse("SetWindowRgn with an object that is not a region");
     if (record.windowOwned) misuse("SetWindowRgn with a region another window owns");
@@ -81,12 +83,12 @@ RegionShape adoptRegion(plat::GdiObject region) {
     return record.region;
 }
 
-void freeWindowRegion(plat::GdiObject region) {
+void freeWindowRegion(plat::RegionHandle region) {
     liveGdiObject(region, "freeing a window's region");
     g_objects.erase(region);
 }
 
-BitmapContents bitmapContents(plat::GdiObject bitmap, const char* use) {
+BitmapContents bitmapContents(plat::BitmapHandle bitmap, const char* use) {
     const GdiRecord& record = liveGdiObject(bitmap, use);
     if (record.kind != GdiKind::Bitmap) misuse(std::string(use) + ": the object is not a bitmap");
     return {record.width, record.height, record.topDownDib32, record.monochrome, record.pixels, record.texts};
@@ -105,48 +107,48 @@ void deleteGdiObject(GdiObject object) {
     g_objects.erase(object);
 }
 
-UniqueGdiObject createTopDownDib32(DcHandle, std::int32_t width, std::int32_t height, std::uint32_t** bits) {
+UniqueBitmap createTopDownDib32(DcHandle, std::int32_t width, std::int32_t height, std::uint32_t** bits) {
     if (bits != nullptr) *bits = nullptr;
-    if (width <= 0 || height <= 0 || sim::detail::failsNow("CreateDIBSection")) return UniqueGdiObject();
+    if (width <= 0 || height <= 0 || sim::detail::failsNow("CreateDIBSection")) return UniqueBitmap();
     auto record = recordOf(GdiKind::Bitmap);
     record->width = width;
     record->height = height;
     record->topDownDib32 = true;
     record->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
     if (bits != nullptr) *bits = record->pixels.data();
-    return UniqueGdiObject(add(std::move(record)));
+    return UniqueBitmap(add<BitmapHandle>(std::move(record)));
 }
 
-UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height) {
-    if (width <= 0 || height <= 0 || sim::detail::failsNow("CreateBitmap")) return UniqueGdiObject();
+UniqueBitmap createMonochromeBitmap(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0 || sim::detail::failsNow("CreateBitmap")) return UniqueBitmap();
     auto record = recordOf(GdiKind::Bitmap);
     record->width = width;
     record->height = height;
     record->monochrome = true;
     record->pixels.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
-    return UniqueGdiObject(add(std::move(record)));
+    return UniqueBitmap(add<BitmapHandle>(std::move(record)));
 }
 
-UniqueGdiObject createSolidBrush(Color color) {
-    if (sim::detail::failsNow("CreateSolidBrush")) return UniqueGdiObject();
+UniqueBrush createSolidBrush(Color color) {
+    if (sim::detail::failsNow("CreateSolidBrush")) return UniqueBrush();
     auto record = recordOf(GdiKind::Brush);
     record->color = color;
-    return UniqueGdiObject(add(std::move(record)));
+    return UniqueBrush(add<BrushHandle>(std::move(record)));
 }
 
-UniqueGdiObject createFont(const FontSpec& spec) {
-    if (sim::detail::failsNow("CreateFontW")) return UniqueGdiObject();
+UniqueFont createFont(const FontSpec& spec) {
+    if (sim::detail::failsNow("CreateFontW")) return UniqueFont();
     auto record = recordOf(GdiKind::Font);
     record->font = spec;
-    return UniqueGdiObject(add(std::move(record)));
+    return UniqueFont(add<FontHandle>(std::move(record)));
 }
 
-UniqueGdiObject createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                                      std::int32_t ellipseWidth, std::int32_t ellipseHeight) {
-    if (sim::detail::failsNow("CreateRoundRectRgn")) return UniqueGdiObject();
+UniqueRegion createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                   std::int32_t ellipseWidth, std::int32_t ellipseHeight) {
+    if (sim::detail::failsNow("CreateRoundRectRgn")) return UniqueRegion();
     auto record = recordOf(GdiKind::Region);
     record->region = {{left, top, right, bottom}, ellipseWidth, ellipseHeight};
-    return UniqueGdiObject(add(std::move(record)));
+    return UniqueRegion(add<RegionHandle>(std::move(record)));
 }
 
 }  // namespace plat

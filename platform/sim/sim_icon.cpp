@@ -32,7 +32,7 @@ void destroyIcon(IconHandle icon) {
     --g_liveIcons;
 }
 
-UniqueIcon createIcon(GdiObject mask, GdiObject color) {
+UniqueIcon createIcon(BitmapHandle mask, BitmapHandle color) {
     if (mask == nullptr) return UniqueIcon();  // CreateIconIndirect needs a mask
     if (sim::detail::failsNow("CreateIconIndirect")) return UniqueIcon();
     const sim::detail::BitmapContents maskBits = sim::detail::bitmapContents(mask, "CreateIconIndirect (mask)");

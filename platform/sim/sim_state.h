@@ -69,7 +69,7 @@ struct WindowRecord {
     Window window;
     std::optional<PaintRecord> currentPaint;  // between BeginPaint and EndPaint
     std::optional<PaintRecord> lastPaint;
-    plat::GdiObject region = nullptr;  // owned by the window
+    plat::RegionHandle region = nullptr;  // owned by the window
     bool destroying = false;
 };
 // The record of a window of the current machine (destroyed ones included),
@@ -92,9 +92,9 @@ struct RegionShape {
     std::int32_t ellipseHeight = 0;
 };
 // The window takes the region over: it stops counting as a live object.
-RegionShape adoptRegion(plat::GdiObject region);
+RegionShape adoptRegion(plat::RegionHandle region);
 // The owning window frees it (destroyed or given another region).
-void freeWindowRegion(plat::GdiObject region);
+void freeWindowRegion(plat::RegionHandle region);
 
 // ---- GDI bitmaps read by icons ----
 struct BitmapContents {
@@ -106,6 +106,6 @@ struct BitmapContents {
     std::vector<TextOp> texts;
 };
 // The contents of a live bitmap; a deleted or foreign handle is misuse.
-BitmapContents bitmapContents(plat::GdiObject bitmap, const char* use);
+BitmapContents bitmapContents(plat::BitmapHandle bitmap, const char* use);
 
 }  // namespace sim::detail

@@ -268,7 +268,7 @@ void invalidateWindow(WindowHandle window, bool) {
     if (WindowRecord* r = liveWindow(window)) ++r->window.invalidations;
 }
 
-void setWindowRegion(WindowHandle window, UniqueGdiObject region, bool) {
+void setWindowRegion(WindowHandle window, UniqueRegion region, bool) {
     WindowRecord* r = liveWindow(window);
     if (r == nullptr || sim::detail::failsNow("SetWindowRgn")) return;  // the caller's owner deletes the region
     if (r->region != nullptr) sim::detail::freeWindowRegion(r->region);
@@ -317,7 +317,7 @@ std::intptr_t defWindowProc(WindowHandle window, std::uint32_t message, std::uin
             moveTree(window, offset.x, offset.y);
         }
         break;
-    case win::kWmSetFont: r->window.font = reinterpret_cast<GdiObject>(wParam); break;
+    case win::kWmSetFont: r->window.font = reinterpret_cast<FontHandle>(wParam); break;
     default: break;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace plat {
@@ -14,6 +15,12 @@ HGDIOBJ asObject(GdiObject object) { return reinterpret_cast<HGDIOBJ>(object); }
 HWND asWindow(WindowHandle window) { return reinterpret_cast<HWND>(window); }
 GdiObject fromObject(HGDIOBJ object) { return reinterpret_cast<GdiObject>(object); }
 DcHandle fromDc(HDC dc) { return reinterpret_cast<DcHandle>(dc); }
+
+// The owner of the kind `Owned` holds, for a new object of that kind.
+template <class Owned, class Object>
+Owned own(Object object) {
+    return Owned(reinterpret_cast<decltype(std::declval<Owned&>().get())>(object));
+}
 
 RECT toRect(const Rect& r) { return RECT{r.left, r.top, r.right, r.bottom}; }
 
@@ -58,7 +65,7 @@ SelectedObject::~SelectedObject() {
     if (dc_ && previous_) SelectObject(asDc(dc_), asObject(previous_));
 }
 
-UniqueGdiObject createTopDownDib32(DcHandle dc, std::int32_t width, std::int32_t height, std::uint32_t** bits) {
+UniqueBitmap createTopDownDib32(DcHandle dc, std::int32_t width, std::int32_t height, std::uint32_t** bits) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info.bmiHeader.biWidth = width;
@@ -69,33 +76,33 @@ UniqueGdiObject createTopDownDib32(DcHandle dc, std::int32_t width, std::int32_t
     void* pixels = nullptr;
     HBITMAP bitmap = CreateDIBSection(asDc(dc), &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
     if (bits) *bits = bitmap ? static_cast<std::uint32_t*>(pixels) : nullptr;
-    return UniqueGdiObject(fromObject(bitmap));
+    return own<UniqueBitmap>(bitmap);
 }
 
-UniqueGdiObject createMonochromeBitmap(std::int32_t width, std::int32_t height) {
-    if (width <= 0 || height <= 0) return UniqueGdiObject(fromObject(CreateBitmap(width, height, 1, 1, nullptr)));
+UniqueBitmap createMonochromeBitmap(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0) return own<UniqueBitmap>(CreateBitmap(width, height, 1, 1, nullptr));
     // Without bits the contents are undefined; all zero means no pixel of an
     // icon mask is transparent. Rows are padded to 16 bits.
     const std::size_t stride = ((static_cast<std::size_t>(width) + 15) / 16) * 2;
     std::vector<std::uint8_t> zeros(stride * static_cast<std::size_t>(height), 0);
-    return UniqueGdiObject(fromObject(CreateBitmap(width, height, 1, 1, zeros.data())));
+    return own<UniqueBitmap>(CreateBitmap(width, height, 1, 1, zeros.data()));
 }
 
-UniqueGdiObject createSolidBrush(Color color) { return UniqueGdiObject(fromObject(CreateSolidBrush(color))); }
+UniqueBrush createSolidBrush(Color color) { return own<UniqueBrush>(CreateSolidBrush(color)); }
 
-UniqueGdiObject createFont(const FontSpec& spec) {
-    return UniqueGdiObject(fromObject(CreateFontW(spec.height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE, spec.charset,
-                                                  0, 0, 0, 0, spec.face.c_str())));
+UniqueFont createFont(const FontSpec& spec) {
+    return own<UniqueFont>(CreateFontW(spec.height, 0, 0, 0, spec.weight, FALSE, FALSE, FALSE, spec.charset, 0, 0, 0, 0,
+                                       spec.face.c_str()));
 }
 
-UniqueGdiObject createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
-                                      std::int32_t ellipseWidth, std::int32_t ellipseHeight) {
-    return UniqueGdiObject(fromObject(CreateRoundRectRgn(left, top, right, bottom, ellipseWidth, ellipseHeight)));
+UniqueRegion createRoundRectRegion(std::int32_t left, std::int32_t top, std::int32_t right, std::int32_t bottom,
+                                   std::int32_t ellipseWidth, std::int32_t ellipseHeight) {
+    return own<UniqueRegion>(CreateRoundRectRgn(left, top, right, bottom, ellipseWidth, ellipseHeight));
 }
 
-void fillRect(DcHandle dc, const Rect& rect, GdiObject brush) {
+void fillRect(DcHandle dc, const Rect& rect, BrushHandle brush) {
     const RECT r = toRect(rect);
-    FillRect(asDc(dc), &r, static_cast<HBRUSH>(asObject(brush)));
+    FillRect(asDc(dc), &r, reinterpret_cast<HBRUSH>(brush));
 }
 
 void setTransparentBackground(DcHandle dc) { SetBkMode(asDc(dc), TRANSPARENT); }
@@ -108,13 +115,13 @@ void drawText(DcHandle dc, const std::wstring& text, const Rect& rect, std::uint
     DrawTextW(asDc(dc), text.c_str(), -1, &r, flags & ~static_cast<std::uint32_t>(DT_MODIFYSTRING));
 }
 
-UniqueIcon createIcon(GdiObject mask, GdiObject color) {
+UniqueIcon createIcon(BitmapHandle mask, BitmapHandle color) {
     ICONINFO info{};
     info.fIcon = TRUE;
     info.xHotspot = 0;
     info.yHotspot = 0;
-    info.hbmMask = static_cast<HBITMAP>(asObject(mask));
-    info.hbmColor = static_cast<HBITMAP>(asObject(color));
+    info.hbmMask = reinterpret_cast<HBITMAP>(mask);
+    info.hbmColor = reinterpret_cast<HBITMAP>(color);
     return UniqueIcon(reinterpret_cast<IconHandle>(CreateIconIndirect(&info)));
 }
 

@@ -116,7 +116,7 @@ bool getClientRect(WindowHandle window, Rect& out) {
 
 void invalidateWindow(WindowHandle window, bool erase) { InvalidateRect(asWindow(window), nullptr, erase); }
 
-void setWindowRegion(WindowHandle window, UniqueGdiObject region, bool redraw) {
+void setWindowRegion(WindowHandle window, UniqueRegion region, bool redraw) {
     // On success the window owns the region; on failure it stays ours and the
     // holder deletes it.
     if (SetWindowRgn(asWindow(window), reinterpret_cast<HRGN>(region.get()), redraw)) region.release();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_state.h"
+#include "app/tray_entry.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
@@ -45,7 +45,7 @@ void expectOneCurrentEntry() {
     EXPECT_EQ(tray.entry.id, 1u);
     EXPECT_EQ(tray.entry.callbackMessage, win::kTrayCallbackMessage);
     EXPECT_EQ(tray.entry.flags, win::kNifMessage | win::kNifIcon | win::kNifTip | win::kNifShowTip);
-    EXPECT_EQ(tray.entry.icon, g_trayIcon.get());
+    EXPECT_EQ(tray.entry.icon, trayPicture());
     EXPECT_NE(sim::icon(tray.entry.icon), nullptr);
     EXPECT_EQ(std::wstring(tray.entry.tip), L"温度取得なし");
 }
@@ -84,7 +84,7 @@ TEST_F(TrayEntryTest, ARestartedShellGetsTheEntryBackAtOnceWithThePictureAndTipO
             EXPECT_TRUE(sim::messageAllowed(widget(), taskbarCreated()))
                 << "the shell's message would not reach the elevated program";
             tick();
-            ASSERT_EQ(g_trayVersion4, c.version4Before);
+            ASSERT_EQ(sim::tray().entry.version, c.version4Before ? 4u : 0u);
 
             sim::setTrayRejects(win::kNimSetVersion, !c.version4After);
             sim::restartShell();
@@ -95,7 +95,7 @@ TEST_F(TrayEntryTest, ARestartedShellGetsTheEntryBackAtOnceWithThePictureAndTipO
             EXPECT_EQ(trayCallsSince(before), kAdd);
             expectOneCurrentEntry();
             EXPECT_EQ(sim::tray().entry.version, c.version4After ? 4u : 0u);
-            EXPECT_EQ(g_trayVersion4, c.version4After);
+            EXPECT_EQ(trayRightClickEvent(), static_cast<std::uint32_t>(c.menuEvent));
             EXPECT_EQ(tickCalls(), kModify) << "back to modifying";
 
             trayEvent(c.menuEvent);
@@ -112,7 +112,7 @@ TEST_F(TrayEntryTest, ARestartedShellGetsTheEntryBackAtOnceWithThePictureAndTipO
 TEST_F(TrayEntryTest, WithoutTheRegisteredNumberNoMessageCountsAsTheShellsAndTicksStillBringTheEntryBack) {
     sim::setRegisterMessageFails(true);
     run([&] {
-        EXPECT_EQ(g_taskbarCreatedMessage, 0u);
+        EXPECT_FALSE(isTaskbarCreated(0));
         const std::size_t before = sim::tray().calls.size();
         EXPECT_EQ(send(0, 0, 0), 0);
         EXPECT_EQ(trayCallsSince(before), Calls{}) << "WM_NULL taken for the shell's message";
@@ -148,7 +148,7 @@ TEST_F(TrayEntryTest, AnEntryTheShellDidNotTakeAtStartUpIsAddedOnceItCan) {
         run([&] {
             ASSERT_EQ(sim::tray().calls.at(0).message, win::kNimAdd);
             EXPECT_FALSE(sim::tray().exists);
-            EXPECT_FALSE(g_trayVersion4) << "no version without an entry";
+            EXPECT_EQ(trayRightClickEvent(), win::kWmRButtonUp) << "no version without an entry";
             for (int i = 0; i < 3; ++i) {
                 SCOPED_TRACE(i);
                 EXPECT_EQ(tickCalls(), kAddRefused) << "tried again on every tick";
@@ -167,7 +167,7 @@ TEST_F(TrayEntryTest, AnEntryTheShellDidNotTakeAtStartUpIsAddedOnceItCan) {
             }
             expectOneCurrentEntry();
             EXPECT_EQ(sim::tray().entry.version, 4u);
-            EXPECT_TRUE(g_trayVersion4);
+            EXPECT_EQ(trayRightClickEvent(), win::kWmContextMenu);
             EXPECT_EQ(tickCalls(), kModify);
             EXPECT_EQ(tickCalls(), kModify);
             expectOneCurrentEntry();
@@ -201,7 +201,7 @@ TEST_F(TrayEntryTest, TheShellNeverHoldsASecondEntry) {
         send(taskbarCreated());
         EXPECT_EQ(trayCallsSince(before), kAddRefusedThenModified);
         expectOneCurrentEntry();
-        EXPECT_TRUE(g_trayVersion4);
+        EXPECT_EQ(trayRightClickEvent(), win::kWmContextMenu);
 
         // A busy shell fails a modification of an entry it still holds.
         sim::setTrayRejects(win::kNimModify, true);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/shell_state.h"
+#include "app/tray_entry.h"
 #include "platform/gdi.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
@@ -110,7 +111,7 @@ TEST(TrayTooltip, JoinsLineTextsWithSlashes) {
 }
 
 TEST_F(TrayRefreshTest, NewIconReachesTheShellBeforeTheOldOneIsDestroyed) {
-    const plat::IconHandle oldIcon = g_trayIcon.get();
+    const plat::IconHandle oldIcon = trayPicture();
     const int iconsBefore = sim::liveIcons();
     const std::size_t callsBefore = sim::tray().calls.size();
     g_gpu = &s_gpuDevice;
@@ -122,7 +123,7 @@ TEST_F(TrayRefreshTest, NewIconReachesTheShellBeforeTheOldOneIsDestroyed) {
     const sim::TrayCall& call = sim::tray().calls.back();
     EXPECT_EQ(call.message, win::kNimModify);
     EXPECT_NE(call.entry.icon, oldIcon);
-    EXPECT_EQ(call.entry.icon, g_trayIcon.get());
+    EXPECT_EQ(call.entry.icon, trayPicture());
     EXPECT_TRUE(call.iconLive);
     EXPECT_EQ(call.liveIconsAtCall, iconsBefore + 1);  // old and new, for this moment only
     EXPECT_EQ(call.entry.id, 1u);
@@ -131,7 +132,7 @@ TEST_F(TrayRefreshTest, NewIconReachesTheShellBeforeTheOldOneIsDestroyed) {
 
     EXPECT_EQ(sim::icon(oldIcon), nullptr);
     EXPECT_EQ(sim::liveIcons(), iconsBefore);
-    EXPECT_EQ(g_nid.icon, g_trayIcon.get());
+    EXPECT_EQ(sim::tray().entry.icon, trayPicture());
     ASSERT_NE(shownIcon(), nullptr);
     ASSERT_EQ(shownIcon()->texts.size(), 1u);
     EXPECT_EQ(shownIcon()->texts[0].text, L"85");
@@ -139,7 +140,7 @@ TEST_F(TrayRefreshTest, NewIconReachesTheShellBeforeTheOldOneIsDestroyed) {
 }
 
 TEST_F(TrayRefreshTest, FailedShellCallStillReplacesAndFreesTheOldIcon) {
-    const plat::IconHandle oldIcon = g_trayIcon.get();
+    const plat::IconHandle oldIcon = trayPicture();
     const int iconsBefore = sim::liveIcons();
     sim::setTrayFails(true);
 
@@ -147,8 +148,8 @@ TEST_F(TrayRefreshTest, FailedShellCallStillReplacesAndFreesTheOldIcon) {
 
     EXPECT_EQ(sim::tray().calls.back().message, win::kNimModify);
     EXPECT_EQ(sim::icon(oldIcon), nullptr);
-    EXPECT_NE(g_trayIcon.get(), oldIcon);
-    EXPECT_EQ(g_nid.icon, g_trayIcon.get());
+    EXPECT_NE(trayPicture(), oldIcon);
+    EXPECT_EQ(sim::tray().calls.back().entry.icon, trayPicture()) << "the next try hands over the new picture";
     EXPECT_EQ(sim::liveIcons(), iconsBefore);
 }
 
@@ -292,8 +293,8 @@ TEST_F(TrayRefreshTest, TenThousandRefreshesLeaveOneIconAndNoOtherGdiObject) {
     }
 
     EXPECT_EQ(sim::liveIcons(), iconsBefore);
-    EXPECT_NE(sim::icon(g_trayIcon.get()), nullptr);
-    EXPECT_EQ(sim::tray().entry.icon, g_trayIcon.get());
+    EXPECT_NE(sim::icon(trayPicture()), nullptr);
+    EXPECT_EQ(sim::tray().entry.icon, trayPicture());
     const sim::GdiCounts gdiAfter = sim::liveGdiObjects();
     EXPECT_EQ(gdiAfter.brushes, gdiBefore.brushes);
     EXPECT_EQ(gdiAfter.fonts, gdiBefore.fonts);

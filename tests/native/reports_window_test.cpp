@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -79,7 +80,7 @@ protected:
 };
 
 TEST_F(ReportWindowTest, OpeningCreatesTheTopmostWindowWithItsControlsAndAFreshReport) {
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
 
     ASSERT_EQ(sim::windowsOfClass(kReportClass).size(), 1u);
     const plat::WindowHandle window = dialog();
@@ -137,12 +138,12 @@ TEST_F(ReportWindowTest, OpeningCreatesTheTopmostWindowWithItsControlsAndAFreshR
 }
 
 TEST_F(ReportWindowTest, OpeningAgainReusesTheWindowWithTheNewTitleAndReport) {
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     const plat::WindowHandle first = dialog();
     const plat::WindowHandle firstEdit = edit();
     plat::setForegroundWindow(nullptr);
 
-    openDialog(kReportHardware, kSpecTitle);
+    openDialog(ReportMode::Specification, kSpecTitle);
     EXPECT_EQ(dialog(), first);
     EXPECT_EQ(edit(), firstEdit);
     EXPECT_EQ(sim::windowsOfClass(kReportClass).size(), 1u);
@@ -153,17 +154,21 @@ TEST_F(ReportWindowTest, OpeningAgainReusesTheWindowWithTheNewTitleAndReport) {
     EXPECT_TRUE(sim::window(first)->foreground);
 
     // The same mode again: rebuilt, with the moment of building as time stamp.
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     sim::setLocalTime({2026, 2, 1, 10, 0, 0});
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     EXPECT_EQ(dialog(), first);
     EXPECT_EQ(editText().rfind(L"温度詳細  (2026/02/01 10:00:00)\r\n", 0), 0u);
 }
 
+// A number can no longer be taken for a mode; a mode made from one that is
+// not the temperature detail's still shows the specification.
+static_assert(!std::is_invocable_v<decltype(&openDialog), int, const std::wstring&>);
+
 TEST_F(ReportWindowTest, ModesOtherThanOneShowTheHardwareReport) {
     for (int mode : {0, 2, 3, -1}) {
         SCOPED_TRACE(mode);
-        openDialog(mode, L"title");
+        openDialog(static_cast<ReportMode>(mode), L"title");
         EXPECT_EQ(editText().rfind(L"PCスペック詳細\r\n", 0), 0u);
         // The mode is kept for the refresh button.
         send(win::kWmCommand, command(201));
@@ -172,7 +177,7 @@ TEST_F(ReportWindowTest, ModesOtherThanOneShowTheHardwareReport) {
 }
 
 TEST_F(ReportWindowTest, RefreshRebuildsFromAFreshFullReading) {
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     setZoneTenthsKelvin(3432);  // 70.05 °C
     forgetRefreshTraces();
 
@@ -189,7 +194,7 @@ TEST_F(ReportWindowTest, RefreshRebuildsFromAFreshFullReading) {
 }
 
 TEST_F(ReportWindowTest, CopyPutsTheTextAndOneZeroOnTheClipboard) {
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     const std::wstring shown = editText();
     ASSERT_FALSE(shown.empty());
 
@@ -209,7 +214,7 @@ TEST_F(ReportWindowTest, RefreshLeavesASpunDownDiskAsleepShowingItsLastReading) 
     disk.install(0);
     g_drives[0].temp = 37.0;
 
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     EXPECT_TRUE(drivesWereRead());
     int powerChecks = 0;
     for (const sim::IoctlCall& call : sim::ioctlLog()) {
@@ -240,7 +245,7 @@ TEST_F(ReportWindowTest, ADriveCannotForgeALineOfTheCopiedReport) {
     discoverDrives();
     ASSERT_EQ(g_drives.size(), 1u);
 
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     EXPECT_EQ(send(win::kWmCommand, command(202)), 0);
     const auto copied = sim::clipboardText();
     ASSERT_TRUE(copied.has_value());
@@ -257,7 +262,7 @@ TEST_F(ReportWindowTest, ADriveCannotForgeALineOfTheCopiedReport) {
 }
 
 TEST_F(ReportWindowTest, CopyLeavesABusyClipboardAlone) {
-    openDialog(kReportHardware, kSpecTitle);
+    openDialog(ReportMode::Specification, kSpecTitle);
     sim::setClipboardBusy(true);
     EXPECT_EQ(send(win::kWmCommand, command(202)), 0);
     EXPECT_FALSE(sim::clipboardText().has_value());
@@ -272,7 +277,7 @@ TEST_F(ReportWindowTest, ClosingClearsTheHandlesAndLaterFillsDoNothing) {
     } ways[] = {{"閉じる", win::kWmCommand, command(203)}, {"title bar", win::kWmClose, 0}};
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
-        openDialog(kReportTemperature, kTempTitle);
+        openDialog(ReportMode::Temperature, kTempTitle);
         const plat::WindowHandle closed = dialog();
         const plat::WindowHandle closedEdit = edit();
 
@@ -290,7 +295,7 @@ TEST_F(ReportWindowTest, ClosingClearsTheHandlesAndLaterFillsDoNothing) {
         EXPECT_EQ(g_gpuTemp, 55.0);
 
         // The next open makes a new window instead of reaching for the old one.
-        openDialog(kReportHardware, kSpecTitle);
+        openDialog(ReportMode::Specification, kSpecTitle);
         ASSERT_NE(dialog(), nullptr);
         EXPECT_NE(dialog(), closed);
         EXPECT_TRUE(sim::window(dialog())->visible);
@@ -301,7 +306,7 @@ TEST_F(ReportWindowTest, ClosingClearsTheHandlesAndLaterFillsDoNothing) {
 }
 
 TEST_F(ReportWindowTest, OtherCommandIdsChangeNothing) {
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     const std::wstring shown = editText();
     sim::setLocalTime({2030, 6, 6, 6, 6, 6});  // a rebuild would show this
     for (std::uintptr_t wParam : {command(0), command(0, 0x0300), command(200), command(204), command(101),
@@ -319,20 +324,20 @@ TEST_F(ReportWindowTest, OtherCommandIdsChangeNothing) {
 
 TEST_F(ReportWindowTest, AFailedCreationLeavesNoWindowAndIsTriedAgain) {
     sim::reset();  // the report class is gone
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     EXPECT_TRUE(sim::windowsOfClass(kReportClass).empty());
 
     plat::registerWindowClass(plat::WindowClass{kReportClass, 0, DialogProc, plat::currentModule(), nullptr, 0});
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     ASSERT_NE(dialog(), nullptr);
     EXPECT_TRUE(sim::window(dialog())->visible);
     EXPECT_TRUE(simulated_report::showsTemperatures());
 }
 
 TEST_F(ReportWindowTest, OtherMessagesGoToTheDefaultProcedure) {
-    openDialog(kReportTemperature, kTempTitle);
+    openDialog(ReportMode::Temperature, kTempTitle);
     // The default procedure of the simulated machine keeps a window's font.
-    plat::UniqueGdiObject font = plat::createFont(plat::FontSpec{L"Other", 12, 400, win::kDefaultCharset});
+    plat::UniqueFont font = plat::createFont(plat::FontSpec{L"Other", 12, 400, win::kDefaultCharset});
     send(win::kWmSetFont, reinterpret_cast<std::uintptr_t>(font.get()));
     EXPECT_EQ(sim::window(dialog())->font, font.get());
 }

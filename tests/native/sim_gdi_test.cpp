@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <type_traits>
 
 #include "platform/gdi.h"
 #include "platform/sim/sim.h"
@@ -12,15 +13,46 @@
 
 namespace {
 
+// Each kind of GDI object has a handle and an owner of its own: a font (or a
+// bitmap, a region, an untyped object) where a brush is taken does not
+// compile, nor does one owner take another kind's handle. Selecting into a DC
+// and deleting take every kind.
+template <class Handle>
+constexpr bool fillsWith = std::is_invocable_v<decltype(&plat::fillRect), plat::DcHandle, const plat::Rect&, Handle>;
+static_assert(fillsWith<plat::BrushHandle>);
+static_assert(!fillsWith<plat::FontHandle> && !fillsWith<plat::BitmapHandle> && !fillsWith<plat::RegionHandle>);
+static_assert(!fillsWith<plat::GdiObject>);
+static_assert(!std::is_convertible_v<plat::FontHandle, plat::BrushHandle>);
+
+template <class Owner>
+constexpr bool givesWindowRegion =
+    std::is_invocable_v<decltype(&plat::setWindowRegion), plat::WindowHandle, Owner, bool>;
+static_assert(givesWindowRegion<plat::UniqueRegion> && !givesWindowRegion<plat::UniqueBitmap>);
+
+template <class Mask, class Color>
+constexpr bool makesIcon = std::is_invocable_v<decltype(&plat::createIcon), Mask, Color>;
+static_assert(makesIcon<plat::BitmapHandle, plat::BitmapHandle>);
+static_assert(!makesIcon<plat::BrushHandle, plat::BitmapHandle> && !makesIcon<plat::BitmapHandle, plat::FontHandle>);
+
+static_assert(std::is_constructible_v<plat::UniqueBrush, plat::BrushHandle>);
+static_assert(!std::is_constructible_v<plat::UniqueBrush, plat::FontHandle>);
+static_assert(!std::is_constructible_v<plat::UniqueBrush, plat::UniqueFont>);
+static_assert(!std::is_assignable_v<plat::UniqueFont&, plat::UniqueRegion>);
+
+template <class Handle>
+constexpr bool selects = std::is_constructible_v<plat::SelectedObject, plat::DcHandle, Handle>;
+static_assert(selects<plat::FontHandle> && selects<plat::BrushHandle> && selects<plat::BitmapHandle> &&
+              selects<plat::RegionHandle>);
+
 class SimGdi : public FreshProcessTest {};
 
 TEST_F(SimGdi, FillIntoADibWritesConvertedColoursClippedToTheBitmap) {
     const plat::ScreenDc screen = plat::getScreenDc();
     const plat::MemoryDc dc = plat::createMemoryDc(screen.get());
     std::uint32_t* bits = nullptr;
-    const plat::UniqueGdiObject dib = plat::createTopDownDib32(screen.get(), 4, 3, &bits);
+    const plat::UniqueBitmap dib = plat::createTopDownDib32(screen.get(), 4, 3, &bits);
     ASSERT_NE(bits, nullptr);
-    const plat::UniqueGdiObject brush = plat::createSolidBrush(plat::rgb(0x12, 0x34, 0x56));
+    const plat::UniqueBrush brush = plat::createSolidBrush(plat::rgb(0x12, 0x34, 0x56));
     {
         const plat::SelectedObject selected(dc.get(), dib.get());
         // Reaches past the right and bottom edges.
@@ -48,10 +80,10 @@ TEST_F(SimGdi, IconCopiesTheColourBitmapAndItsTexts) {
     plat::UniqueIcon icon;
     {
         const plat::MemoryDc dc = plat::createMemoryDc(screen.get());
-        const plat::UniqueGdiObject color = plat::createTopDownDib32(screen.get(), 2, 2);
-        const plat::UniqueGdiObject mask = plat::createMonochromeBitmap(2, 2);
-        const plat::UniqueGdiObject brush = plat::createSolidBrush(plat::rgb(255, 0, 0));
-        const plat::UniqueGdiObject font = plat::createFont({L"Meiryo UI", 20, win::kFwBold, 1});
+        const plat::UniqueBitmap color = plat::createTopDownDib32(screen.get(), 2, 2);
+        const plat::UniqueBitmap mask = plat::createMonochromeBitmap(2, 2);
+        const plat::UniqueBrush brush = plat::createSolidBrush(plat::rgb(255, 0, 0));
+        const plat::UniqueFont font = plat::createFont({L"Meiryo UI", 20, win::kFwBold, 1});
         {
             const plat::SelectedObject selectedBitmap(dc.get(), color.get());
             const plat::SelectedObject selectedFont(dc.get(), font.get());
@@ -89,8 +121,8 @@ TEST_F(SimGdi, PaintRecordsFillsTextsAndWhetherTheFontWasPutBack) {
     ASSERT_TRUE(plat::registerWindowClass({L"SimPaint", 0, paintingProc, nullptr, nullptr, 0}));
     const plat::WindowHandle window = plat::createWindow({0, L"SimPaint", L"", win::kWsPopup, 0, 0, 50, 20});
     ASSERT_NE(window, nullptr);
-    const plat::UniqueGdiObject font = plat::createFont({L"Meiryo UI", 14, 400, 1});
-    const plat::UniqueGdiObject brush = plat::createSolidBrush(plat::rgb(9, 8, 7));
+    const plat::UniqueFont font = plat::createFont({L"Meiryo UI", 14, 400, 1});
+    const plat::UniqueBrush brush = plat::createSolidBrush(plat::rgb(9, 8, 7));
 
     for (const bool restore : {true, false}) {
         SCOPED_TRACE(restore);
@@ -136,17 +168,17 @@ using SimGdiDeathTest = SimGdi;
 TEST_F(SimGdiDeathTest, MisusedObjectsStopTheProgram) {
     EXPECT_DEATH(
         {
-            plat::UniqueGdiObject brush = plat::createSolidBrush(0);
-            const plat::GdiObject raw = brush.get();
+            plat::UniqueBrush brush = plat::createSolidBrush(0);
+            const plat::BrushHandle raw = brush.get();
             brush.reset();
-            plat::UniqueGdiObject again(raw);
+            plat::UniqueBrush again(raw);
         },
         "already deleted");
     EXPECT_DEATH(
         {
             const plat::MemoryDc dc = plat::createMemoryDc(nullptr);
-            plat::UniqueGdiObject brush = plat::createSolidBrush(0);
-            const plat::GdiObject raw = brush.get();
+            plat::UniqueBrush brush = plat::createSolidBrush(0);
+            const plat::BrushHandle raw = brush.get();
             brush.reset();
             plat::fillRect(dc.get(), plat::Rect{0, 0, 1, 1}, raw);
         },
@@ -154,7 +186,7 @@ TEST_F(SimGdiDeathTest, MisusedObjectsStopTheProgram) {
     EXPECT_DEATH(
         {
             const plat::MemoryDc dc = plat::createMemoryDc(nullptr);
-            plat::UniqueGdiObject bitmap = plat::createMonochromeBitmap(1, 1);
+            plat::UniqueBitmap bitmap = plat::createMonochromeBitmap(1, 1);
             const plat::SelectedObject selected(dc.get(), bitmap.get());
             bitmap.reset();
         },

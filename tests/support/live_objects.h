@@ -9,6 +9,7 @@
 
 #include "app/report_window.h"
 #include "app/shell_state.h"
+#include "app/tray_entry.h"
 #include "app/widget_window.h"
 #include "platform/sim/sim.h"
 #include "sensors/wmi_access.h"
@@ -52,7 +53,7 @@ inline Counts onMachine() {
 inline Counts heldByProgram() {
     Counts held;
     held.gdi = g_font ? 1 : 0;
-    held.icons = g_trayIcon ? 1 : 0;
+    held.icons = trayPicture() != nullptr ? 1 : 0;
     held.wmi = (g_wmi ? 1 : 0) + (g_wmiStorage ? 1 : 0);
     held.windows = g_widget != nullptr ? 1 : 0;
     return held;

@@ -1,18 +1,17 @@
 // The widget window and tray entry as start-up leaves them, on the simulated
 // machine, for tests and benchmarks of the per-tick refresh: a 176 x 80 popup
-// at (x, y) whose procedure only does the default handling, owning a tray
-// entry that shows the "--" icon.
+// at (x, y) whose procedure only does the default handling, owning the tray
+// entry start-up adds, which shows the "--" icon.
 #pragma once
 
 #include <cstdint>
 
 #include "app/shell_state.h"
-#include "platform/tray.h"
+#include "app/tray_entry.h"
+#include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
-#include "presentation/tray_icon.h"
 #include "presentation/widget_lines.h"
-#include "sensors/readings.h"
 
 namespace simulated_widget {
 
@@ -21,8 +20,8 @@ inline std::intptr_t defaultProc(plat::WindowHandle window, std::uint32_t messag
     return plat::defWindowProc(window, message, wParam, lParam);
 }
 
-// Sets g_widget, g_nid and g_trayIcon; false when the window or the tray
-// entry could not be made.
+// Sets g_widget and adds the tray entry; false when the window could not be
+// made or the shell did not take the entry.
 inline bool install(std::int32_t x, std::int32_t y) {
     plat::WindowClass widgetClass;
     widgetClass.name = L"ODVWidget";
@@ -42,17 +41,12 @@ inline bool install(std::int32_t x, std::int32_t y) {
     g_widget = plat::createWindow(spec);
     if (g_widget == nullptr) return false;
 
-    g_nid.window = g_widget;
-    g_nid.id = 1;
-    g_nid.flags = win::kNifMessage | win::kNifIcon | win::kNifTip;
-    g_nid.callbackMessage = win::kTrayCallbackMessage;
-    g_trayIcon = makeTempIcon(kNoReading);
-    g_nid.icon = g_trayIcon.get();
-    g_trayAdded = plat::shellNotifyIcon(win::kNimAdd, g_nid);
-    return g_trayAdded;
+    addTrayEntry(g_widget);
+    return sim::tray().exists;
 }
 
-// Destroys the window and forgets the shell state (the tray icon included).
+// Destroys the window and forgets the shell state (the tray entry and its
+// picture included).
 inline void remove() {
     if (g_widget != nullptr) plat::destroyWindow(g_widget);
     resetShellState();

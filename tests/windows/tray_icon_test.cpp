@@ -106,7 +106,7 @@ TEST(TrayIconResources, ThousandIconsLeaveNoGdiObjectBehind) {
     const DWORD before = liveGdiObjects();
     {
         // The count must see objects come and go, or it proves nothing.
-        std::vector<plat::UniqueGdiObject> probes;
+        std::vector<plat::UniqueBrush> probes;
         for (int i = 0; i < 10; ++i) probes.push_back(plat::createSolidBrush(0x102030u + i));
         if (liveGdiObjects() != before + 10) GTEST_SKIP() << "this platform offers no count of GDI objects";
     }

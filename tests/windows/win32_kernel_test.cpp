@@ -168,6 +168,9 @@ TEST_F(RegistryOnWindows, EveryCallClosesTheKeyItOpened) {
 TEST(DeviceFile, MissingDeviceFailsToOpenAndAnswersNoIoctl) {
     plat::DeviceFile file = plat::DeviceFile::open(L"\\\\.\\PhysicalDrive_OndravelNoSuchDevice", win::kGenericRead);
     EXPECT_FALSE(file);
+    // What CreateFileW answered is the value the owner takes for no handle.
+    EXPECT_EQ(static_cast<std::uintptr_t>(plat::DeviceHandle::Invalid),
+              reinterpret_cast<std::uintptr_t>(INVALID_HANDLE_VALUE));
     std::uint8_t out[16] = {};
     std::uint32_t returned = 77;
     EXPECT_FALSE(file.ioctl(win::kIoctlDiskGetLengthInfo, nullptr, 0, out, sizeof out, &returned));
