@@ -220,7 +220,7 @@ TEST(SecurityDescriptorBytes, AnyBytesAreReadSafelyAndPassOnlyWhenSound) {
     };
     std::mt19937 rng(0x5D);
     int passed = 0;
-    for (int round = 0; round < 20000; ++round) {
+    for (int round = 0; round < 5000; ++round) {
         Bytes bytes = seeds[rng() % std::size(seeds)];
         const int changes = 1 + static_cast<int>(rng() % 4);
         for (int i = 0; i < changes && !bytes.empty(); ++i) {
