@@ -5,6 +5,7 @@
 #include "app/report_window.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "app/startup_registration.h"
 #include "app/tray_entry.h"
 #include "platform/menu.h"
 #include "platform/win_constants.h"
@@ -53,7 +54,7 @@ void runMenuCommand(std::uintptr_t wParam) {
     case kCommandSpecReport: openDialog(ReportMode::Specification, kSpecReportTitle); break;
     case kCommandTopMost: toggleTopmost(); break;
     case kCommandShowWidget: setWidgetShown(!g_showWidget); break;
-    case kCommandStartup: toggleStartup(); break;
+    case kCommandStartup: toggleStartup(g_widget); break;
     case kCommandExit:
         if (g_widget) plat::destroyWindow(g_widget);
         break;

@@ -156,29 +156,85 @@ bool namedMutexExists(const std::wstring& name);
 bool namedMutexOwned(const std::wstring& name);
 void setExecutablePath(const std::wstring& path);  // default C:\Program Files\Ondravel\ondravel.exe
 
-// ---- The user of the process token --------------------------------------
+// ---- The users: the process token's, and the one at the desktop -----------
 // Two users of one machine, for tests that play them in turn.
 inline constexpr wchar_t kFirstUserSid[] = L"S-1-5-21-3623811015-3361044348-30300820-1001";
 inline constexpr wchar_t kSecondUserSid[] = L"S-1-5-21-3623811015-3361044348-30300820-1002";
 // Default kFirstUserSid; nothing: the token cannot be read. Only the token
 // changes: the registry's current-user hive stays the one hive.
 void setCurrentUserSid(std::optional<std::wstring> sid);
+// The user signed in to the session, whose shell runs on the desktop. Default
+// kFirstUserSid; nothing: there is no shell, or its token cannot be read.
+// Set apart from the token's user, it plays a program started with another
+// user's password.
+void setDesktopUserSid(std::optional<std::wstring> sid);
 
 // ---- Task Scheduler ----------------------------------------------------
 struct ScheduledTask {
-    std::wstring command;
+    std::vector<std::wstring> commands;       // one program path per action, as stored
     std::wstring principal;                   // the user it runs as (SID text)
     std::vector<std::wstring> logonTriggers;  // one user per logon trigger; empty: any user
     friend bool operator==(const ScheduledTask&, const ScheduledTask&) = default;
 };
-// name -> task. A registration makes a task for the current user: that user
-// as the principal and as the user of its one logon trigger.
+// name -> task. A registration makes the task it is given: that user as the
+// principal and as the user of its one logon trigger, one action.
 std::map<std::wstring, ScheduledTask>& scheduledTasks();
 void setSchedulerFails(bool fails);
-// The task a registration by `user` makes.
+// The task a registration for `user` makes.
 inline ScheduledTask logonTaskOf(const std::wstring& user, const std::wstring& command) {
-    return ScheduledTask{command, user, {user}};
+    return ScheduledTask{{command}, user, {user}};
 }
+
+// ---- Files and folders: who may change them -----------------------------
+// The file system holds only the files and folders given a security
+// descriptor here (paths compare case-insensitively); any other path does not
+// exist. A fresh machine holds a standard installation: "C:\", "C:\Program
+// Files", "C:\Program Files\Ondravel" and the default executable in it, with
+// the descriptors below.
+void setFileSecurity(const std::wstring& path, std::vector<std::uint8_t> descriptor);
+// The object exists, but reading its descriptor is denied.
+void denyFileSecurity(const std::wstring& path);
+void removeFile(const std::wstring& path);
+// The path an existing file is really reached by once links and junctions
+// are followed; by default the path itself.
+void setFinalPath(const std::wstring& path, const std::wstring& finalPath);
+// GetDriveTypeW's answer for a volume root; every root is a fixed disk unless
+// set otherwise.
+constexpr std::uint32_t kDriveRemovable = 2;
+constexpr std::uint32_t kDriveFixed = 3;
+constexpr std::uint32_t kDriveRemote = 4;
+void setDriveType(const std::wstring& root, std::uint32_t type);
+
+// A self-relative security descriptor (owner, group, DACL) from its text in
+// the security descriptor definition language, as `icacls` and PowerShell
+// show one: "O:BAD:PAI(A;OICI;FA;;;SY)...". Entry types A, D, OA, OD, XA, XD;
+// flags OI CI NP IO ID; rights as two-letter tokens or one 0x number; SIDs as
+// the usual two-letter aliases or in full; "D:NO_ACCESS_CONTROL" for a null
+// DACL. Anything else stops the test.
+std::vector<std::uint8_t> sddlDescriptor(const std::wstring& sddl);
+#define ODV_SDDL_TRUSTED_INSTALLER L"S-1-5-80-956008885-3418522649-1831038044-1858115334-1727468045"
+// The system volume's root as Windows 10 and 11 set it up: every signed-in
+// user may create folders in it (LC on the root itself), and what they
+// create there inherits a modify grant for them (the inherit-only entry).
+inline constexpr wchar_t kSddlVolumeRoot[] =
+    L"O:" ODV_SDDL_TRUSTED_INSTALLER L"G:" ODV_SDDL_TRUSTED_INSTALLER
+    L"D:PAI(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)(A;OICI;0x1200a9;;;BU)(A;OICIIO;SDGXGWGR;;;AU)(A;;LC;;;AU)";
+// "C:\Program Files".
+inline constexpr wchar_t kSddlProgramFiles[] =
+    L"O:" ODV_SDDL_TRUSTED_INSTALLER L"G:" ODV_SDDL_TRUSTED_INSTALLER
+    L"D:PAI(A;;FA;;;" ODV_SDDL_TRUSTED_INSTALLER L")(A;CIIO;GA;;;" ODV_SDDL_TRUSTED_INSTALLER
+    L")(A;;0x1301bf;;;SY)(A;OICIIO;GA;;;SY)(A;;0x1301bf;;;BA)(A;OICIIO;GA;;;BA)(A;;0x1200a9;;;BU)"
+    L"(A;OICIIO;GXGR;;;BU)(A;OICIIO;GA;;;CO)(A;;0x1200a9;;;AC)(A;OICIIO;GXGR;;;AC)";
+// A folder an installer running as administrator made in Program Files: owned
+// by the Administrators group, everything inherited.
+inline constexpr wchar_t kSddlInstalledFolder[] =
+    L"O:BAG:SYD:AI(A;ID;FA;;;" ODV_SDDL_TRUSTED_INSTALLER L")(A;CIIOID;GA;;;" ODV_SDDL_TRUSTED_INSTALLER
+    L")(A;ID;FA;;;SY)(A;OICIIOID;GA;;;SY)(A;ID;FA;;;BA)(A;OICIIOID;GA;;;BA)(A;ID;0x1200a9;;;BU)"
+    L"(A;OICIIOID;GXGR;;;BU)(A;OICIIOID;GA;;;CO)(A;ID;0x1200a9;;;AC)(A;OICIIOID;GXGR;;;AC)";
+// A file the same installer put in that folder.
+inline constexpr wchar_t kSddlInstalledProgram[] =
+    L"O:BAG:SYD:AI(A;ID;FA;;;SY)(A;ID;FA;;;BA)(A;ID;0x1200a9;;;BU)(A;ID;0x1200a9;;;AC)";
+#undef ODV_SDDL_TRUSTED_INSTALLER
 
 // ---- Screen, windows, menus --------------------------------------------
 void setScreenWidth(std::int32_t width);
@@ -249,6 +305,16 @@ struct TrackedMenu {
 void setMenuChoice(std::uintptr_t id);
 const std::vector<TrackedMenu>& trackedMenus();
 int liveMenus();
+
+// Message boxes as shown, each dismissed at once.
+struct MessageBoxRecord {
+    plat::WindowHandle owner = nullptr;
+    std::wstring text;
+    std::wstring title;
+    std::uint32_t style = 0;
+    friend bool operator==(const MessageBoxRecord&, const MessageBoxRecord&) = default;
+};
+const std::vector<MessageBoxRecord>& messageBoxes();
 
 // ---- GDI -----------------------------------------------------------------
 struct FillOp {

@@ -60,6 +60,8 @@ void reset() {
     resetProcess();
     resetScheduler();
     resetUser();
+    resetFiles();
+    resetMessageBoxes();
     resetClipboard();
     resetSystemInfo();
     resetFaults();

@@ -1,8 +1,6 @@
-// The Task Scheduler's root folder as a map from task name to task. A task
-// registered here runs as the current user and starts at that user's logon.
+// The Task Scheduler's root folder as a map from task name to task.
 #include "platform/scheduler.h"
 #include "platform/sim/sim_state.h"
-#include "platform/user.h"
 
 namespace {
 std::map<std::wstring, sim::ScheduledTask> g_tasks;
@@ -15,11 +13,9 @@ bool scheduledTaskExists(const std::wstring& name) {
     return !g_fails && g_tasks.count(name) != 0 && !sim::detail::failsNow("ITaskFolder::GetTask", name);
 }
 
-bool registerLogonTask(const std::wstring& name, const std::wstring& command) {
-    // The trigger names the token's user; without one there is no task.
-    const std::wstring user = currentUserSid();
-    if (g_fails || user.empty() || sim::detail::failsNow("ITaskFolder::RegisterTaskDefinition", name)) return false;
-    g_tasks[name] = sim::ScheduledTask{command, user, {user}};
+bool registerLogonTask(const std::wstring& name, const std::wstring& userSid, const std::wstring& command) {
+    if (g_fails || userSid.empty() || sim::detail::failsNow("ITaskFolder::RegisterTaskDefinition", name)) return false;
+    g_tasks[name] = sim::logonTaskOf(userSid, command);
     return true;
 }
 
@@ -28,13 +24,14 @@ bool deleteScheduledTask(const std::wstring& name) {
     return g_tasks.erase(name) != 0;
 }
 
-bool findLogonTask(const std::wstring& name, LogonTaskUsers& out) {
-    out = LogonTaskUsers{};
+bool findLogonTask(const std::wstring& name, LogonTask& out) {
+    out = LogonTask{};
     if (g_fails || sim::detail::failsNow("ITaskFolder::GetTask", name)) return false;
     const auto it = g_tasks.find(name);
     if (it == g_tasks.end()) return false;
     out.principal = it->second.principal;
     out.logonTriggers = it->second.logonTriggers;
+    out.commands = it->second.commands;
     return true;
 }
 

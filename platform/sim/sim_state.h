@@ -45,6 +45,8 @@ void resetClock();
 void resetProcess();
 void resetScheduler();
 void resetUser();
+void resetFiles();
+void resetMessageBoxes();
 void resetWindows();  // also resets messages and the screen
 void resetMessages();
 void resetScreen();

@@ -1,5 +1,6 @@
-// Users as SIDs and names, for the parts of the Win32 layer that compare or
-// store them.
+// Users as SIDs in text form, for the parts of the Win32 layer that compare or
+// store them. Nothing here asks for an account name: a look-up can wait for a
+// domain controller that is out of reach.
 #pragma once
 
 #include <windows.h>
@@ -11,13 +12,9 @@ namespace plat::win32 {
 // The text form of a SID ("S-1-5-21-..."); empty when it cannot be converted.
 std::wstring sidText(PSID sid);
 
-// A user given as the Task Scheduler stores one, a SID in text form or an
-// account name ("DOMAIN\name" or "name"), as the text of its SID. Empty for
-// an empty text and for a user the system does not know.
+// A user as the Task Scheduler stores one, brought to the canonical text of
+// its SID when it is a SID in text form. Empty for an empty text and for an
+// account name, which is not looked up.
 std::wstring userSid(const std::wstring& user);
-
-// The account of a SID in text form as "DOMAIN\name" ("name" when it has no
-// domain); empty when the system does not know it.
-std::wstring accountOfSid(const std::wstring& sid);
 
 }  // namespace plat::win32

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/user.h"
 #include "platform/win32/com_ptr.h"
+#include "platform/win32/logon_task_definition.h"
 #include "platform/win32/user_sid.h"
 
 // Some editions of the SDK headers (MinGW-w64's) leave out the logon
@@ -27,14 +27,127 @@ struct ILogonTrigger : public ITrigger {
 #endif
 
 namespace plat {
+namespace win32 {
+namespace {
+
+// {72DADE38-FAE4-4B3E-BAF4-5D009AF02B1C}
+constexpr IID kIidLogonTrigger = {0x72dade38, 0xfae4, 0x4b3e, {0xba, 0xf4, 0x5d, 0x00, 0x9a, 0xf0, 0x2b, 0x1c}};
+
+// A user the task stores, as the canonical text of its SID. A task written
+// by older versions names the user as DOMAIN\name, which is not looked up:
+// it reads as nobody, and the next registration replaces it.
+template <class Holder>
+std::wstring storedUserSid(Holder& holder) {
+    Bstr user;
+    if (FAILED(holder.get_UserId(user.put())) || !user) return {};
+    return userSid(user.get());
+}
+
+}  // namespace
+
+bool setLogonTaskPrincipal(ITaskDefinition& definition, const std::wstring& userSid) {
+    ComPtr<IPrincipal> principal;
+    const Bstr user(userSid);
+    return user && SUCCEEDED(definition.get_Principal(principal.put())) && principal &&
+           SUCCEEDED(principal->put_UserId(user.get())) &&
+           SUCCEEDED(principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN)) &&
+           SUCCEEDED(principal->put_RunLevel(TASK_RUNLEVEL_HIGHEST));
+}
+
+bool setLogonTaskSettings(ITaskDefinition& definition) {
+    constexpr int kNormalPriority = 4;
+    ComPtr<ITaskSettings> settings;
+    const Bstr noLimit(L"PT0S");
+    return noLimit && SUCCEEDED(definition.get_Settings(settings.put())) && settings &&
+           SUCCEEDED(settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE)) &&
+           SUCCEEDED(settings->put_StopIfGoingOnBatteries(VARIANT_FALSE)) &&
+           SUCCEEDED(settings->put_ExecutionTimeLimit(noLimit.get())) &&
+           SUCCEEDED(settings->put_StartWhenAvailable(VARIANT_TRUE)) &&
+           SUCCEEDED(settings->put_Priority(kNormalPriority));
+}
+
+bool addLogonTrigger(ITaskDefinition& definition, const std::wstring& userSid) {
+    const Bstr user(userSid);
+    const Bstr delay(L"PT10S");
+    ComPtr<ITriggerCollection> triggers;
+    ComPtr<ITrigger> trigger;
+    if (userSid.empty() || !user || !delay || FAILED(definition.get_Triggers(triggers.put())) || !triggers ||
+        FAILED(triggers->Create(TASK_TRIGGER_LOGON, trigger.put())) || !trigger) {
+        return false;
+    }
+    const ComPtr<ILogonTrigger> logon = trigger.as<ILogonTrigger>(kIidLogonTrigger);
+    return logon && SUCCEEDED(logon->put_UserId(user.get())) && SUCCEEDED(logon->put_Delay(delay.get()));
+}
+
+bool addExecAction(ITaskDefinition& definition, const std::wstring& command) {
+    const Bstr path(command);
+    ComPtr<IActionCollection> actions;
+    ComPtr<IAction> action;
+    if (!path || FAILED(definition.get_Actions(actions.put())) || !actions ||
+        FAILED(actions->Create(TASK_ACTION_EXEC, action.put())) || !action) {
+        return false;
+    }
+    const ComPtr<IExecAction> exec = action.as<IExecAction>(IID_IExecAction);
+    return exec && SUCCEEDED(exec->put_Path(path.get()));
+}
+
+std::wstring principalUser(ITaskDefinition& definition) {
+    ComPtr<IPrincipal> principal;
+    if (FAILED(definition.get_Principal(principal.put())) || !principal) return {};
+    return storedUserSid(*principal.get());
+}
+
+std::vector<std::wstring> logonTriggerUsers(ITaskDefinition& definition) {
+    std::vector<std::wstring> users;
+    ComPtr<ITriggerCollection> triggers;
+    LONG count = 0;
+    if (FAILED(definition.get_Triggers(triggers.put())) || !triggers || FAILED(triggers->get_Count(&count))) {
+        return users;
+    }
+    for (LONG index = 1; index <= count; ++index) {  // the collection counts from 1
+        ComPtr<ITrigger> trigger;
+        TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
+        if (FAILED(triggers->get_Item(index, trigger.put())) || !trigger || FAILED(trigger->get_Type(&type)) ||
+            type != TASK_TRIGGER_LOGON) {
+            continue;
+        }
+        const ComPtr<ILogonTrigger> logon = trigger.as<ILogonTrigger>(kIidLogonTrigger);
+        users.push_back(logon ? storedUserSid(*logon.get()) : std::wstring());
+    }
+    return users;
+}
+
+std::vector<std::wstring> actionCommands(ITaskDefinition& definition) {
+    std::vector<std::wstring> commands;
+    ComPtr<IActionCollection> actions;
+    LONG count = 0;
+    if (FAILED(definition.get_Actions(actions.put())) || !actions || FAILED(actions->get_Count(&count))) {
+        return commands;
+    }
+    for (LONG index = 1; index <= count; ++index) {  // the collection counts from 1
+        ComPtr<IAction> action;
+        TASK_ACTION_TYPE type = TASK_ACTION_COM_HANDLER;
+        Bstr path;
+        ComPtr<IExecAction> exec;
+        if (SUCCEEDED(actions->get_Item(index, action.put())) && action && SUCCEEDED(action->get_Type(&type)) &&
+            type == TASK_ACTION_EXEC) {
+            exec = action.as<IExecAction>(IID_IExecAction);
+        }
+        // An action that cannot be read still counts: the task does more than
+        // start the program.
+        const bool readable = exec && SUCCEEDED(exec->get_Path(path.put())) && path;
+        commands.push_back(readable ? std::wstring(path.get()) : std::wstring());
+    }
+    return commands;
+}
+
+}  // namespace win32
+
 namespace {
 
 using win32::Bstr;
 using win32::ComPtr;
 using win32::emptyVariant;
-
-// {72DADE38-FAE4-4B3E-BAF4-5D009AF02B1C}
-constexpr IID kIidLogonTrigger = {0x72dade38, 0xfae4, 0x4b3e, {0xba, 0xf4, 0x5d, 0x00, 0x9a, 0xf0, 0x2b, 0x1c}};
 
 // COM entered for one call, only when the thread had not entered it yet;
 // left again when the object goes away.
@@ -77,99 +190,19 @@ bool withRootFolder(Work&& work) {
     return work(*service.get(), *root.get());
 }
 
-// The user running this process as DOMAIN\name, from its access token.
-std::wstring currentUserAccount() { return win32::accountOfSid(currentUserSid()); }
-
-bool configurePrincipal(ITaskDefinition& definition) {
-    ComPtr<IPrincipal> principal;
-    return SUCCEEDED(definition.get_Principal(principal.put())) && principal &&
-           SUCCEEDED(principal->put_LogonType(TASK_LOGON_INTERACTIVE_TOKEN)) &&
-           SUCCEEDED(principal->put_RunLevel(TASK_RUNLEVEL_HIGHEST));
-}
-
-bool configureSettings(ITaskDefinition& definition) {
-    ComPtr<ITaskSettings> settings;
-    const Bstr noLimit(L"PT0S");
-    return noLimit && SUCCEEDED(definition.get_Settings(settings.put())) && settings &&
-           SUCCEEDED(settings->put_DisallowStartIfOnBatteries(VARIANT_FALSE)) &&
-           SUCCEEDED(settings->put_StopIfGoingOnBatteries(VARIANT_FALSE)) &&
-           SUCCEEDED(settings->put_ExecutionTimeLimit(noLimit.get())) &&
-           SUCCEEDED(settings->put_StartWhenAvailable(VARIANT_TRUE));
-}
-
-bool addLogonTrigger(ITaskDefinition& definition) {
-    const std::wstring account = currentUserAccount();
-    if (account.empty()) return false;
-    const Bstr user(account);
-    const Bstr delay(L"PT10S");
-    ComPtr<ITriggerCollection> triggers;
-    ComPtr<ITrigger> trigger;
-    if (!user || !delay || FAILED(definition.get_Triggers(triggers.put())) || !triggers ||
-        FAILED(triggers->Create(TASK_TRIGGER_LOGON, trigger.put())) || !trigger) {
-        return false;
-    }
-    const ComPtr<ILogonTrigger> logon = trigger.as<ILogonTrigger>(kIidLogonTrigger);
-    return logon && SUCCEEDED(logon->put_UserId(user.get())) && SUCCEEDED(logon->put_Delay(delay.get()));
-}
-
-bool addExecAction(ITaskDefinition& definition, const std::wstring& command) {
-    const Bstr path(command);
-    ComPtr<IActionCollection> actions;
-    ComPtr<IAction> action;
-    if (!path || FAILED(definition.get_Actions(actions.put())) || !actions ||
-        FAILED(actions->Create(TASK_ACTION_EXEC, action.put())) || !action) {
-        return false;
-    }
-    const ComPtr<IExecAction> exec = action.as<IExecAction>(IID_IExecAction);
-    return exec && SUCCEEDED(exec->put_Path(path.get()));
-}
-
-// A user the task stores (a SID or an account name) as the text of its SID.
-template <class Holder>
-std::wstring storedUserSid(Holder& holder) {
-    Bstr user;
-    if (FAILED(holder.get_UserId(user.put())) || !user) return {};
-    return win32::userSid(user.get());
-}
-
-std::wstring principalUser(ITaskDefinition& definition) {
-    ComPtr<IPrincipal> principal;
-    if (FAILED(definition.get_Principal(principal.put())) || !principal) return {};
-    return storedUserSid(*principal.get());
-}
-
-std::vector<std::wstring> logonTriggerUsers(ITaskDefinition& definition) {
-    std::vector<std::wstring> users;
-    ComPtr<ITriggerCollection> triggers;
-    LONG count = 0;
-    if (FAILED(definition.get_Triggers(triggers.put())) || !triggers || FAILED(triggers->get_Count(&count))) {
-        return users;
-    }
-    for (LONG index = 1; index <= count; ++index) {  // the collection counts from 1
-        ComPtr<ITrigger> trigger;
-        TASK_TRIGGER_TYPE2 type = TASK_TRIGGER_EVENT;
-        if (FAILED(triggers->get_Item(index, trigger.put())) || !trigger || FAILED(trigger->get_Type(&type)) ||
-            type != TASK_TRIGGER_LOGON) {
-            continue;
-        }
-        const ComPtr<ILogonTrigger> logon = trigger.as<ILogonTrigger>(kIidLogonTrigger);
-        users.push_back(logon ? storedUserSid(*logon.get()) : std::wstring());
-    }
-    return users;
-}
-
 }  // namespace
 
-bool findLogonTask(const std::wstring& name, LogonTaskUsers& out) {
-    out = LogonTaskUsers{};
+bool findLogonTask(const std::wstring& name, LogonTask& out) {
+    out = LogonTask{};
     return withRootFolder([&](ITaskService&, ITaskFolder& root) {
         const Bstr taskName(name);
         ComPtr<IRegisteredTask> task;
         if (!taskName || FAILED(root.GetTask(taskName.get(), task.put())) || !task) return false;
         ComPtr<ITaskDefinition> definition;
         if (SUCCEEDED(task->get_Definition(definition.put())) && definition) {
-            out.principal = principalUser(*definition.get());
-            out.logonTriggers = logonTriggerUsers(*definition.get());
+            out.principal = win32::principalUser(*definition.get());
+            out.logonTriggers = win32::logonTriggerUsers(*definition.get());
+            out.commands = win32::actionCommands(*definition.get());
         }
         return true;
     });
@@ -183,12 +216,13 @@ bool scheduledTaskExists(const std::wstring& name) {
     });
 }
 
-bool registerLogonTask(const std::wstring& name, const std::wstring& command) {
+bool registerLogonTask(const std::wstring& name, const std::wstring& userSid, const std::wstring& command) {
     return withRootFolder([&](ITaskService& service, ITaskFolder& root) {
         ComPtr<ITaskDefinition> definition;
         if (FAILED(service.NewTask(0, definition.put())) || !definition) return false;
-        if (!configurePrincipal(*definition.get()) || !configureSettings(*definition.get()) ||
-            !addLogonTrigger(*definition.get()) || !addExecAction(*definition.get(), command)) {
+        ITaskDefinition& task = *definition.get();
+        if (!win32::setLogonTaskPrincipal(task, userSid) || !win32::setLogonTaskSettings(task) ||
+            !win32::addLogonTrigger(task, userSid) || !win32::addExecAction(task, command)) {
             return false;
         }
         const Bstr taskName(name);

@@ -90,8 +90,9 @@ TEST_F(PlantedLibrariesE2e, NoLibraryBesideTheProgramIsLoadedAtStartOrForTheRepo
     ASSERT_TRUE(PostMessageW(widget, WM_COMMAND, kTempReportCommand, 0));
     HWND report = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (report = reportWindowOf(app, kTempTitle)) != nullptr; }, kTickTimeoutMs));
-    const HWND textBox = textBoxOf(report);
-    ASSERT_NE(textBox, nullptr);
+    // The window can be found while it is still making its controls.
+    HWND textBox = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (textBox = textBoxOf(report)) != nullptr; }, kTickTimeoutMs));
     EXPECT_TRUE(waitForText(textBox, L"温度詳細"));
     ASSERT_TRUE(PostMessageW(widget, WM_COMMAND, kSpecReportCommand, 0));
     EXPECT_TRUE(waitForText(textBox, L"PCスペック詳細"));

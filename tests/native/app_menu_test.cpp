@@ -9,7 +9,10 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "app/startup_registration.h"
 #include "app/tray_menu.h"
+#include "platform/message_box.h"
+#include "tests/support/downloaded_program.h"
 #include "tests/support/running_app.h"
 #include "tests/support/simulated_report.h"
 
@@ -46,6 +49,8 @@ std::optional<std::uint32_t> stored(const wchar_t* name) {
 
 // The logon task of the simulated machine's first user.
 std::wstring userTask() { return startupTaskName(sim::kFirstUserSid); }
+// What that task runs when it starts the installed program.
+const std::wstring kInstalledCommand = L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"";
 
 // The menu the last right-click opened.
 const sim::TrackedMenu& lastMenu() { return sim::trackedMenus().back(); }
@@ -61,7 +66,7 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
         bool topmost;
         bool shown;
         bool taskRegistered;
-        bool runValue;  // an older registration through the Run key
+        bool runValue;  // an older registration through the Run key: it starts nothing
     };
     const Case cases[] = {
         {"all on", true, true, true, false},
@@ -69,7 +74,7 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
         {"only on top", true, false, false, false},
         {"only shown", false, true, false, false},
         {"only registered", false, false, true, false},
-        {"registered through the Run value", false, false, false, true},
+        {"only a Run value", false, false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,24 +82,24 @@ TEST_F(TrayMenuTest, ItemsFollowEachSwitchAsStoredAndTheRegistrationAsItIsNow) {
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingTopMost, c.topmost ? 1 : 0);
         sim::setRegistryDword(RegRoot::CurrentUser, kSettingsKey, kSettingShowWidget, c.shown ? 1 : 0);
         if (c.taskRegistered)
-            sim::scheduledTasks()[userTask()] =
-                sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Program Files\\Ondravel\\ondravel.exe\"");
-        if (c.runValue) sim::setRegistryString(RegRoot::CurrentUser, kRunKey, kStartupName, L"\"C:\\other.exe\"");
+            sim::scheduledTasks()[userTask()] = sim::logonTaskOf(sim::kFirstUserSid, kInstalledCommand);
+        if (c.runValue) sim::setRegistryString(RegRoot::CurrentUser, kRunKey, kStartupName, kInstalledCommand);
         run([&] {
             openMenuFromTray();
             ASSERT_EQ(sim::trackedMenus().size(), 1u);
-            EXPECT_EQ(lastMenu().items, expectedItems(c.topmost, c.shown, c.taskRegistered || c.runValue));
+            EXPECT_EQ(lastMenu().items, expectedItems(c.topmost, c.shown, c.taskRegistered));
 
-            // The registration is looked up again for every menu.
-            if (c.taskRegistered || c.runValue) {
-                sim::scheduledTasks().clear();
-                sim::deleteRegistryValue(RegRoot::CurrentUser, kRunKey, kStartupName);
+            // The registration is looked up again for every menu, and the
+            // check mark follows whether the task starts this program.
+            if (c.taskRegistered) {
+                sim::scheduledTasks()[userTask()] =
+                    sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Moved\\ondravel.exe\"");
             } else {
-                sim::scheduledTasks()[userTask()] = sim::logonTaskOf(sim::kFirstUserSid, L"\"x.exe\"");
+                sim::scheduledTasks()[userTask()] = sim::logonTaskOf(sim::kFirstUserSid, kInstalledCommand);
             }
             openMenuFromTray();
             ASSERT_EQ(sim::trackedMenus().size(), 2u);
-            EXPECT_EQ(lastMenu().items, expectedItems(c.topmost, c.shown, !(c.taskRegistered || c.runValue)));
+            EXPECT_EQ(lastMenu().items, expectedItems(c.topmost, c.shown, !c.taskRegistered));
         });
     }
 }
@@ -299,12 +304,10 @@ TEST_F(TrayMenuTest, ASwitchChangesForTheRunEvenWhenItCannotBeStored) {
 }
 
 TEST_F(TrayMenuTest, StartupCommandRegistersAndUnregisters) {
-    sim::setExecutablePath(L"C:\\Tools\\ondravel.exe");
     run([&] {
         command(kCommandStartup);
         ASSERT_EQ(sim::scheduledTasks().count(userTask()), 1u);
-        EXPECT_EQ(sim::scheduledTasks().at(userTask()),
-                  sim::logonTaskOf(sim::kFirstUserSid, L"\"C:\\Tools\\ondravel.exe\""));
+        EXPECT_EQ(sim::scheduledTasks().at(userTask()), sim::logonTaskOf(sim::kFirstUserSid, kInstalledCommand));
         openMenuFromTray();
         EXPECT_EQ(lastMenu().items, expectedItems(true, true, true));
 
@@ -312,6 +315,28 @@ TEST_F(TrayMenuTest, StartupCommandRegistersAndUnregisters) {
         EXPECT_TRUE(sim::scheduledTasks().empty());
         openMenuFromTray();
         EXPECT_EQ(lastMenu().items, expectedItems(true, true, false));
+        EXPECT_TRUE(sim::messageBoxes().empty());
+    });
+}
+
+// Started from a folder the user can write to, the command is refused: one
+// warning owned by the widget per choice, no task, the check mark off, and
+// the program goes on as before.
+TEST_F(TrayMenuTest, StartupCommandFromAUserFolderWarnsOnceEachTimeAndChangesNothing) {
+    downloaded_program::install();
+    run([&] {
+        for (std::size_t choice = 1; choice <= 2; ++choice) {
+            command(kCommandStartup);
+            ASSERT_EQ(sim::messageBoxes().size(), choice);
+            EXPECT_EQ(sim::messageBoxes().back(),
+                      (sim::MessageBoxRecord{widget(), kRefusedPlaceText, L"Ondravel", plat::kMbIconWarning}));
+            EXPECT_TRUE(sim::scheduledTasks().empty());
+            openMenuFromTray();
+            EXPECT_EQ(lastMenu().items, expectedItems(true, true, false));
+        }
+        EXPECT_TRUE(sim::window(widget())->visible);
+        EXPECT_TRUE(sim::tray().exists);
+        EXPECT_FALSE(sim::quitPosted());
     });
 }
 

@@ -17,6 +17,7 @@
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "app/startup.h"
+#include "app/startup_registration.h"
 #include "app/tray_menu.h"
 #include "app/widget_window.h"
 #include "platform/sim/sim.h"
@@ -28,6 +29,7 @@
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
+#include "tests/support/downloaded_program.h"
 #include "tests/support/live_objects.h"
 #include "tests/support/program_state.h"
 #include "tests/support/simulated_desktop.h"
@@ -293,6 +295,37 @@ Scenario menuReportScenario(const char* name, std::uintptr_t command) {
             }};
 }
 
+// Where the fresh machine holds the program.
+constexpr wchar_t kInstalledProgram[] = L"C:\\Program Files\\Ondravel\\ondravel.exe";
+
+// The start-with-Windows command: registered exactly when every check passed.
+// A check that could not be made (a descriptor, the drive's kind, the
+// desktop's user) refuses with one warning, and never both happen.
+void expectRegistration(const Fault& fault, Problems& p, bool safePlace) {
+    const auto& tasks = sim::scheduledTasks();
+    const auto task = tasks.find(startupTaskName(sim::kFirstUserSid));
+    const bool registered = task != tasks.end();
+    const std::vector<sim::MessageBoxRecord>& boxes = sim::messageBoxes();
+    p.check(boxes.size() <= 1, "more than one warning");
+    p.check(!(registered && !boxes.empty()), "registered and warned at once");
+    if (registered) {
+        p.check(safePlace, "registered from a place others can change");
+        p.check(task->second == sim::logonTaskOf(sim::kFirstUserSid, L"\"" + std::wstring(kInstalledProgram) + L"\""),
+                "the task is not the user's, or does not start the program");
+    }
+    const auto refusedWith = [&](const wchar_t* text) {
+        return !registered && boxes.size() == 1 && boxes[0].text == text && boxes[0].owner == g_widget;
+    };
+    if (fault.is("GetNamedSecurityInfoW") || fault.is("GetDriveTypeW"))
+        p.check(refusedWith(kRefusedPlaceText), "a place that could not be checked did not refuse");
+    if (fault.is("OpenProcessToken", L"shell"))
+        p.check(refusedWith(kRefusedUserText), "a desktop user that could not be read did not refuse");
+    if (!fault.any()) {
+        p.check(safePlace ? registered && boxes.empty() : refusedWith(kRefusedPlaceText),
+                safePlace ? "the installed program was not registered" : "the program in Downloads was not refused");
+    }
+}
+
 const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {
         {"start-up", nullptr, false,
@@ -347,6 +380,17 @@ const std::vector<Scenario>& scenarios() {
          [](const Seen& seen, const Fault& fault, Problems& p) {
              expectMenuShown(seen, fault, p);
              if (!fault.any()) p.check(startupEnabled() != seen.startupBefore, "the registration did not change");
+             expectRegistration(fault, p, true);
+         }},
+        {"menu: start with Windows from Downloads (105)",
+         [](Seen& seen) {
+             downloaded_program::install();
+             chooseFromMenu(kCommandStartup, seen);
+         },
+         false,
+         [](const Seen& seen, const Fault& fault, Problems& p) {
+             expectMenuShown(seen, fault, p);
+             expectRegistration(fault, p, false);
          }},
         {"menu: exit (106)", [](Seen& seen) { chooseFromMenu(kCommandExit, seen); }, true,
          [](const Seen& seen, const Fault& fault, Problems& p) { expectMenuShown(seen, fault, p); }},

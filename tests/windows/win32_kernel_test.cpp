@@ -260,24 +260,33 @@ TEST(Libraries, SystemLibraryEntriesComeFromTheSystemDirectoryOnly) {
     EXPECT_EQ(plat::win32::systemLibraryEntry(L"nvml.dll", "nvmlInit_v2"), nullptr);
 }
 
-// The token's user as a SID, and the forms in which the Task Scheduler
-// stores users (a SID or an account name) brought back to that SID.
-TEST(CurrentUser, TheTokensSidAndItsAccountNameNameTheSameUser) {
+// The token's user as a SID, the desktop's user beside it, and the forms in
+// which the Task Scheduler stores users brought back to a SID without any
+// account look-up.
+TEST(CurrentUser, TheTokensSidIsReadAndStoredUsersAreNeverLookedUp) {
     const std::wstring sid = plat::currentUserSid();
     ASSERT_EQ(sid.rfind(L"S-1-5-", 0), 0u) << std::string(sid.begin(), sid.end());
     EXPECT_EQ(sid.find_first_not_of(L"S-0123456789"), std::wstring::npos);
     EXPECT_EQ(plat::currentUserSid(), sid);
 
-    EXPECT_EQ(plat::win32::userSid(sid), sid);
-    const std::wstring account = plat::win32::accountOfSid(sid);
-    ASSERT_FALSE(account.empty());
-    EXPECT_EQ(plat::win32::userSid(account), sid) << "DOMAIN\\name";
-    const std::wstring bareName = account.substr(account.find(L'\\') + 1);
-    EXPECT_EQ(plat::win32::userSid(bareName), sid) << "name without its domain";
+    // Started by hand on the desktop, the program runs as the desktop's user.
+    // (A fresh Wine prefix starts its shell along with the first program:
+    // give its taskbar a moment to appear.)
+    for (int wait = 0; wait < 50 && GetShellWindow() == nullptr && FindWindowW(L"Shell_TrayWnd", nullptr) == nullptr;
+         ++wait) {
+        Sleep(100);
+    }
+    EXPECT_EQ(plat::desktopUserSid(), sid);
 
+    EXPECT_EQ(plat::win32::userSid(sid), sid);
+    EXPECT_EQ(plat::win32::userSid(L"S-1-5-32-544"), L"S-1-5-32-544");
+    // An account name, as older versions wrote into a task, is not resolved.
+    wchar_t name[256] = {};
+    DWORD length = 256;
+    ASSERT_TRUE(GetUserNameW(name, &length));
+    EXPECT_EQ(plat::win32::userSid(name), L"");
     EXPECT_EQ(plat::win32::userSid(L""), L"");
-    EXPECT_EQ(plat::win32::userSid(L"OndravelNoSuchUser"), L"");
-    EXPECT_EQ(plat::win32::accountOfSid(L"not a SID"), L"");
+    EXPECT_EQ(plat::win32::userSid(L"not a SID"), L"");
 }
 
 TEST(SystemInformation, CoreRecordsAreWholeRecordsOfCores) {

@@ -12,8 +12,10 @@
 
 #include <cstdint>
 
+#include "base/security_descriptor.h"
 #include "platform/devices.h"
 #include "platform/gdi.h"
+#include "platform/message_box.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
@@ -50,6 +52,23 @@ static_assert(sameAs(sim::kRegNone, REG_NONE) && sameAs(sim::kRegSz, REG_SZ) &&
               sameAs(sim::kRegExpandSz, REG_EXPAND_SZ) && sameAs(sim::kRegBinary, REG_BINARY) &&
               sameAs(sim::kRegDword, REG_DWORD) && sameAs(sim::kRegMultiSz, REG_MULTI_SZ) &&
               sameAs(sim::kRegQword, REG_QWORD));
+static_assert(sameAs(kAccessAllowedAce, ACCESS_ALLOWED_ACE_TYPE) && sameAs(kAccessDeniedAce, ACCESS_DENIED_ACE_TYPE) &&
+              sameAs(kAccessAllowedObjectAce, ACCESS_ALLOWED_OBJECT_ACE_TYPE) &&
+              sameAs(kAccessDeniedObjectAce, ACCESS_DENIED_OBJECT_ACE_TYPE) &&
+              sameAs(kAccessAllowedCallbackAce, ACCESS_ALLOWED_CALLBACK_ACE_TYPE) &&
+              sameAs(kAccessDeniedCallbackAce, ACCESS_DENIED_CALLBACK_ACE_TYPE) &&
+              sameAs(kAccessAllowedCallbackObjectAce, ACCESS_ALLOWED_CALLBACK_OBJECT_ACE_TYPE) &&
+              sameAs(kAccessDeniedCallbackObjectAce, ACCESS_DENIED_CALLBACK_OBJECT_ACE_TYPE) &&
+              sameAs(kInheritOnlyAce, INHERIT_ONLY_ACE));
+static_assert(sameAs(kRightWriteData, FILE_WRITE_DATA) && sameAs(kRightWriteData, FILE_ADD_FILE) &&
+              sameAs(kRightAppendData, FILE_APPEND_DATA) && sameAs(kRightAppendData, FILE_ADD_SUBDIRECTORY) &&
+              sameAs(kRightWriteEa, FILE_WRITE_EA) && sameAs(kRightDeleteChild, FILE_DELETE_CHILD) &&
+              sameAs(kRightWriteAttributes, FILE_WRITE_ATTRIBUTES) && sameAs(kRightDelete, DELETE) &&
+              sameAs(kRightWriteDac, WRITE_DAC) && sameAs(kRightWriteOwner, WRITE_OWNER) &&
+              sameAs(kRightMaximumAllowed, MAXIMUM_ALLOWED) && sameAs(kRightGenericAll, GENERIC_ALL) &&
+              sameAs(kRightGenericWrite, GENERIC_WRITE));
+static_assert(sameAs(plat::kMbIconWarning, MB_ICONWARNING) && sameAs(sim::kDriveRemovable, DRIVE_REMOVABLE) &&
+              sameAs(sim::kDriveFixed, DRIVE_FIXED) && sameAs(sim::kDriveRemote, DRIVE_REMOTE));
 static_assert(sameAs(win::kGenericRead, GENERIC_READ) && sameAs(win::kGenericWrite, GENERIC_WRITE) &&
               sameAs(win::kIoctlDiskGetLengthInfo, IOCTL_DISK_GET_LENGTH_INFO));
 static_assert(sameAs(win::kSOk, S_OK) && sameAs(win::kSFalse, S_FALSE) &&
