@@ -63,6 +63,7 @@ void reset() {
     resetClipboard();
     resetSystemInfo();
     resetFaults();
+    resetNotices();
     ++g_generation;
 }
 
