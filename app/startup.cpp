@@ -1,7 +1,10 @@
 #include "app/startup.h"
 
+#include "app/drive_watch.h"
+#include "app/session_watch.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "app/widget_place.h"
 #include "app/widget_window.h"
 #include "platform/gdi.h"
 #include "platform/process.h"
@@ -17,25 +20,11 @@
 #include "sensors/refresh_cycle.h"
 #include "sensors/wmi_access.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <limits>
 
 namespace {
 
 constexpr int kAppIconId = 1;
-
-plat::Point fallbackPosition() { return plat::Point{plat::primaryScreenWidth() - 200, 40}; }
-
-// The widget as it is created at `at`. A stored place near the end of the
-// coordinate range ends at its last value instead of wrapping round.
-plat::Rect startRectAt(plat::Point at) {
-    const auto end = [](std::int32_t from, std::int32_t size) {
-        return static_cast<std::int32_t>(
-            std::min<std::int64_t>(std::int64_t{from} + size, std::numeric_limits<std::int32_t>::max()));
-    };
-    return plat::Rect{at.x, at.y, end(at.x, kWidgetWidth), end(at.y, kWidgetStartHeight)};
-}
 
 void createFontAndClasses(plat::ModuleHandle module) {
     g_font = plat::createFont(plat::FontSpec{L"Yu Gothic UI", 15, 600, win::kDefaultCharset});
@@ -72,15 +61,6 @@ void shutDown(plat::NamedMutex& mutex) {
 
 }  // namespace
 
-plat::Point widgetStartPosition(std::uint32_t storedX, std::uint32_t storedY) {
-    if (storedX == kNoPosition) return fallbackPosition();
-    const plat::Point stored{static_cast<std::int32_t>(storedX), static_cast<std::int32_t>(storedY)};
-    // A monitor that was unplugged must not leave the widget unreachable; a
-    // widget dragged partly past a screen's edge can still be grabbed where it
-    // shows, and stays where the user left it.
-    return plat::rectOnAnyMonitor(startRectAt(stored)) ? stored : fallbackPosition();
-}
-
 int runOndravel() {
     bool alreadyRunning = false;
     plat::NamedMutex mutex = plat::NamedMutex::create(kInstanceMutexName, alreadyRunning);
@@ -106,6 +86,9 @@ int runOndravel() {
     }
     // Before the entry is added: a shell that comes up from here on is heard.
     watchForShellRestart(g_widget);
+    watchDisplayChanges(g_widget);
+    hearDiskChanges(g_widget);
+    hearSessionChanges(g_widget);
     addTrayEntry(g_widget);
     updateTrayAndWidget();
     plat::setTimer(g_widget, kTimerId, kTickMs);

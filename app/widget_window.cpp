@@ -1,7 +1,10 @@
 #include "app/widget_window.h"
 
+#include "app/drive_watch.h"
+#include "app/session_watch.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
+#include "app/widget_place.h"
 #include "app/tray_entry.h"
 #include "app/tray_menu.h"
 #include "platform/gdi.h"
@@ -16,6 +19,9 @@
 void onTimerTick() {
     // Wraps instead of overflowing after 2^31 ticks (68 years of uptime).
     g_tick = static_cast<std::int32_t>(static_cast<std::uint32_t>(g_tick) + 1u);
+    retrySessionChanges(g_widget, g_tick);
+    // Counted all the same, so the drive passes keep their five-second beat.
+    if (sessionAway()) return;
     refreshSensors(g_tick % 5 == 0);
     updateTrayAndWidget();
 }
@@ -40,7 +46,19 @@ void dragAndStorePosition(plat::WindowHandle window) {
     saveSetting(kSettingY, static_cast<std::uint32_t>(rect.top));
 }
 
+// A change of the displays, the work area, the disks or the session.
+void followMachineChange(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam) {
+    if (message == win::kWmDisplayChange || (message == win::kWmSettingChange && wParam == win::kSpiSetWorkArea))
+        keepWidgetReachable(window);
+    else if (message == win::kWmDeviceChange)
+        onDeviceChange(wParam);
+    else if (message == win::kWmWtsSessionChange)
+        onSessionChange(wParam);
+}
+
 void onDestroy() {
+    stopHearingSessionChanges();
+    stopHearingDiskChanges();
     removeTrayEntry();
     g_widget = nullptr;
     plat::postQuitMessage(0);
@@ -68,6 +86,14 @@ std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::
     case win::kWmLButtonDblClk: openDialog(ReportMode::Temperature, kTempReportTitle); return 0;
     case win::kWmRButtonUp: showMenu(window); return 0;
     case win::kWmDestroy: onDestroy(); return 0;
+    // Acted on, then left to the default handling, which for instance grants
+    // a device's removal.
+    case win::kWmDisplayChange:
+    case win::kWmSettingChange:
+    case win::kWmDeviceChange:
+    case win::kWmWtsSessionChange:
+        followMachineChange(window, message, wParam);
+        return plat::defWindowProc(window, message, wParam, lParam);
     default: return plat::defWindowProc(window, message, wParam, lParam);
     }
 }

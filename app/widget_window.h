@@ -16,5 +16,6 @@ std::intptr_t WidgetProc(plat::WindowHandle window, std::uint32_t message, std::
 // Answers WM_PAINT: the widget's face on the window's client area.
 void paintWidget(plat::WindowHandle window);
 
-// One timer tick: readings (drives on every fifth tick), then tray and widget.
+// One timer tick: readings (drives on every fifth tick), then tray and widget;
+// nothing of either while the session is away (locked or disconnected).
 void onTimerTick();

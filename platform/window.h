@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/types.h"
@@ -100,9 +101,13 @@ int runMessageLoop();
 
 // GetSystemMetrics(SM_CXSCREEN).
 std::int32_t primaryScreenWidth();
-// True when some part of the rectangle lies on some monitor (MonitorFromRect
-// with MONITOR_DEFAULTTONULL).
-bool rectOnAnyMonitor(const Rect& rect);
+// The work area of every monitor (EnumDisplayMonitors, then GetMonitorInfoW of
+// each): the monitor less the taskbar and any bar docked like it. False, with
+// nothing in `out`, when some monitor could not be read.
+bool monitorWorkAreas(std::vector<Rect>& out);
+// SetWindowPos to the new place: the same size and stacking order, not
+// activated.
+bool moveWindow(WindowHandle window, std::int32_t x, std::int32_t y);
 bool getCursorPos(Point& out);
 
 // RegisterWindowMessageW: the number the system gives a message name, the same

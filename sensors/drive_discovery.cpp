@@ -13,6 +13,8 @@
 
 namespace {
 
+bool s_rediscoveryRequested = false;
+
 // STORAGE_DEVICE_DESCRIPTOR: Version, Size, four single bytes, then the
 // offsets of the identification strings and the bus type.
 constexpr std::size_t kProductIdOffsetAt = 16;
@@ -98,7 +100,12 @@ DeviceDescription parseDeviceDescriptor(const std::uint8_t* bytes, std::size_t s
     return description;
 }
 
+void requestDriveRediscovery() { s_rediscoveryRequested = true; }
+
+bool driveRediscoveryRequested() { return s_rediscoveryRequested; }
+
 void discoverDrives() {
+    s_rediscoveryRequested = false;
     g_drives.clear();
     for (int i = 0; i < kDriveCandidates; ++i) {
         const std::wstring path = physicalDrivePath(i);

@@ -20,3 +20,8 @@ DeviceDescription parseDeviceDescriptor(const std::uint8_t* bytes, std::size_t s
 // temperature, then fills missing temperatures once from the storage
 // reliability counters.
 void discoverDrives();
+
+// A disk came or went: the drives are to be discovered again. A discovery
+// answers every request made before it.
+void requestDriveRediscovery();
+bool driveRediscoveryRequested();

@@ -238,7 +238,10 @@ inline constexpr wchar_t kSddlInstalledProgram[] =
 
 // ---- Screen, windows, menus --------------------------------------------
 void setScreenWidth(std::int32_t width);
+// Each monitor's work area is the whole monitor until setWorkArea.
 void setMonitors(std::vector<plat::Rect> monitors);  // default: the primary screen 1920 x 1080
+// The monitor's work area, as a taskbar or a docked bar leaves it.
+void setWorkArea(std::size_t monitor, plat::Rect area);
 void setCursorPos(plat::Point point);
 // The next system move loop (WM_NCLBUTTONDOWN with HTCAPTION reaching the
 // default window procedure) moves the window by this offset.
@@ -399,6 +402,31 @@ void setRegisterMessageFails(bool fails);
 bool messageAllowed(plat::WindowHandle window, std::uint32_t message);
 int trayEntryCount();  // of every window, not only the last one touched
 void clearTrayLog();   // forgets the calls, keeps the entries
+
+// ---- Changes of the machine: displays, disks, the session -----------------
+// The display layout changed (a monitor came or went, a mode was set): the
+// system posts WM_DISPLAYCHANGE to every top-level window.
+void announceDisplayChange();
+// The shell changed the work area (the taskbar moved or grew): it broadcasts
+// WM_SETTINGCHANGE with SPI_SETWORKAREA, which, as the shell runs at a lower
+// integrity than the program, reaches only the windows whose message filter
+// lets it through.
+void announceWorkAreaChange();
+// A device node came or went, or a volume arrived or went: the system posts
+// WM_DEVICECHANGE with the event to every top-level window.
+void broadcastDeviceChange(std::uintptr_t event);
+// A disk arrived or went: the event reaches only the windows registered for
+// disk notices (startDiskNotices).
+void announceDiskChange(std::uintptr_t event);
+void setDiskNoticesFail(bool fails);
+int liveDiskNotices();  // registrations not yet ended
+// The session changed (locked, unlocked, disconnected, connected): the event
+// reaches only the windows registered for session notices.
+void changeSession(std::uintptr_t event);
+void setSessionNoticesFail(bool fails);
+bool hearsSessionChanges(plat::WindowHandle window);
+// Registrations not yet ended, destroyed windows' included.
+int liveSessionNotices();
 
 // ---- Clipboard -----------------------------------------------------------
 void setClipboardBusy(bool busy);  // OpenClipboard fails while set

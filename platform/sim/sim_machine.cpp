@@ -65,6 +65,7 @@ void reset() {
     resetClipboard();
     resetSystemInfo();
     resetFaults();
+    resetNotices();
     ++g_generation;
 }
 

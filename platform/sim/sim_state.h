@@ -57,6 +57,7 @@ void resetClipboard();
 void resetSystemInfo();  // also resets the DXGI adapters
 void resetAdapters();
 void resetFaults();
+void resetNotices();
 
 // ---- fault injection ----
 // Every call of the machine that can fail on Windows passes here, most of

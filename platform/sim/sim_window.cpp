@@ -239,6 +239,13 @@ bool resizeWindow(WindowHandle window, std::int32_t width, std::int32_t height) 
     return true;
 }
 
+bool moveWindow(WindowHandle window, std::int32_t x, std::int32_t y) {
+    WindowRecord* r = liveWindow(window);
+    if (r == nullptr || sim::detail::failsNow("SetWindowPos", L"move")) return false;
+    moveTree(window, x - r->window.rect.left, y - r->window.rect.top);
+    return true;
+}
+
 bool getWindowRect(WindowHandle window, Rect& out) {
     WindowRecord* r = liveWindow(window);
     if (r == nullptr || sim::detail::failsNow("GetWindowRect")) return false;

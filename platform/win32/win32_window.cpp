@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <utility>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -41,6 +42,24 @@ constexpr std::array<WNDPROC, sizeof...(Slots)> makeTrampolines(std::index_seque
     return {&trampoline<Slots>...};
 }
 constexpr std::array<WNDPROC, kClassSlots> kTrampolines = makeTrampolines(std::make_index_sequence<kClassSlots>{});
+
+struct MonitorWalk {
+    std::vector<Rect> areas;
+    bool complete = true;
+};
+
+BOOL CALLBACK addWorkArea(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    MonitorWalk& walk = *reinterpret_cast<MonitorWalk*>(data);
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoW(monitor, &info)) {
+        // A monitor left out would make a widget on it look out of reach.
+        walk.complete = false;
+        return FALSE;
+    }
+    walk.areas.push_back(fromRect(info.rcWork));
+    return TRUE;
+}
 
 }  // namespace
 
@@ -164,9 +183,17 @@ int runMessageLoop() {
 
 std::int32_t primaryScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 
-bool rectOnAnyMonitor(const Rect& rect) {
-    const RECT r{rect.left, rect.top, rect.right, rect.bottom};
-    return MonitorFromRect(&r, MONITOR_DEFAULTTONULL) != nullptr;
+bool monitorWorkAreas(std::vector<Rect>& out) {
+    MonitorWalk walk;
+    out.clear();
+    if (!EnumDisplayMonitors(nullptr, nullptr, addWorkArea, reinterpret_cast<LPARAM>(&walk)) || !walk.complete)
+        return false;
+    out = std::move(walk.areas);
+    return true;
+}
+
+bool moveWindow(WindowHandle window, std::int32_t x, std::int32_t y) {
+    return SetWindowPos(asWindow(window), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
 
 bool getCursorPos(Point& out) {

@@ -15,7 +15,7 @@
 namespace e2e {
 namespace {
 
-constexpr const wchar_t* kPlantedNames[] = {L"dxgi.dll", L"nvml.dll", L"uxtheme.dll", L"dwmapi.dll"};
+constexpr const wchar_t* kPlantedNames[] = {L"dxgi.dll", L"nvml.dll", L"uxtheme.dll", L"dwmapi.dll", L"wtsapi32.dll"};
 
 // A folder of the user's holding a copy of the program and the planted
 // libraries; removed again with everything in it.

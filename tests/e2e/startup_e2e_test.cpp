@@ -82,7 +82,8 @@ enum class Placement {
     LeftOfPrimary,   // a negative X on a monitor left of the primary when there is one, else off every screen
     OffEveryScreen,  // a stored point on no monitor falls back
     PartlyPastLeft,  // the widget reaches past the desktop's left edge, the rest on screen: kept
-    PartlyPastTop,   // likewise past the top edge
+    PartlyPastTop,   // likewise past the top edge, as far as still counts
+    Sliver,          // only a few columns on the right edge, which no one can grab: falls back
 };
 
 struct PositionCase {
@@ -123,8 +124,13 @@ TEST_P(WidgetPositionE2e, AppearsWhereTheSettingsPlaceIt) {
         expected = *stored;
         break;
     case Placement::PartlyPastTop:
-        stored = POINT{300, virtualTop - 40};
+        // 18 of the one-line widget's 36 rows above the screen: the most
+        // that may be.
+        stored = POINT{300, virtualTop - 18};
         expected = *stored;
+        break;
+    case Placement::Sliver:
+        stored = POINT{GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN) - 10, 300};
         break;
     }
     if (stored) {
@@ -147,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Settings, WidgetPositionE2e,
                                            PositionCase{"NegativeX", Placement::LeftOfPrimary},
                                            PositionCase{"OffEveryScreen", Placement::OffEveryScreen},
                                            PositionCase{"PartlyPastTheLeftEdge", Placement::PartlyPastLeft},
-                                           PositionCase{"PartlyPastTheTopEdge", Placement::PartlyPastTop}),
+                                           PositionCase{"PartlyPastTheTopEdge", Placement::PartlyPastTop},
+                                           PositionCase{"ASliverOnTheRightEdge", Placement::Sliver}),
                          [](const ::testing::TestParamInfo<PositionCase>& c) { return std::string(c.param.name); });
 
 }  // namespace

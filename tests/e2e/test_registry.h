@@ -16,6 +16,8 @@ inline constexpr wchar_t kTestKey[] = L"Software\\OndravelTest";
 inline constexpr wchar_t kGpuTempValue[] = L"GpuTemp";              // read on every temperature request
 inline constexpr wchar_t kShutdownCallsValue[] = L"ShutdownCalls";  // counts nvmlShutdown calls
 inline constexpr wchar_t kInitCallsValue[] = L"InitCalls";          // counts nvmlInit_v2 calls
+// Counts nvmlDeviceGetTemperature calls.
+inline constexpr wchar_t kTemperatureCallsValue[] = L"TemperatureCalls";
 
 // The REG_DWORD value under kTestKey that the planted library leaves when it
 // is loaded under the file name `file` (lower case, e.g. "dxgi.dll").

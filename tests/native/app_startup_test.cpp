@@ -8,6 +8,7 @@
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "app/startup.h"
+#include "app/widget_place.h"
 #include "app/widget_window.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
@@ -218,13 +219,17 @@ TEST_F(RunTest, AfterExitANewCopyStartsNormally) {
     EXPECT_TRUE(started);
 }
 
-// The widget starts 176 x 80 at the stored place; the place is kept when any
-// pixel of that shows on a monitor.
-TEST(WidgetStartPosition, StoredPlacesWhereSomeOfTheWidgetShowsAreKeptOthersFallBack) {
+// The stored place is kept when the widget there can be seen and grabbed: a
+// strip of 48 x 18 pixels of its top band (176 x 36, the one-line widget)
+// inside one monitor's work area. Each edge is tried at the last place that
+// counts and one pixel further out.
+TEST(WidgetStartPosition, StoredPlacesWithinReachAreKeptOthersFallBack) {
     sim::reset();
     sim::setScreenWidth(1920);
-    // A second monitor left of the primary, 56 pixels shorter.
+    // A second monitor left of the primary, 56 pixels shorter; the primary's
+    // taskbar takes its bottom 40 rows.
     sim::setMonitors({plat::Rect{-1280, 0, 0, 1024}, plat::Rect{0, 0, 1920, 1080}});
+    sim::setWorkArea(1, plat::Rect{0, 0, 1920, 1040});
     const auto at = [](std::int32_t v) { return static_cast<std::uint32_t>(v); };
     constexpr plat::Point kFallback{1720, 40};
     struct Case {
@@ -241,22 +246,27 @@ TEST(WidgetStartPosition, StoredPlacesWhereSomeOfTheWidgetShowsAreKeptOthersFall
         {"fully on the primary", 100, 200, {100, 200}},
         {"fully on the second monitor", at(-1000), 100, {-1000, 100}},
         {"spanning both monitors", at(-100), 300, {-100, 300}},
+        {"spanning both monitors near their bottoms", at(-100), 1000, {-100, 1000}},
 
-        {"partly past the desktop's left edge", at(-1380), 300, {-1380, 300}},
-        {"one column left of the desktop's left edge", at(-1280 - 175), 300, {-1280 - 175, 300}},
-        {"partly past the top edge", 300, at(-50), {300, -50}},
-        {"one row above the top edge", 300, at(-79), {300, -79}},
-        {"partly past the right edge", 1900, 500, {1900, 500}},
-        {"one column on the right edge", 1919, 500, {1919, 500}},
-        {"partly past the bottom edge", 300, 1060, {300, 1060}},
-        {"one row on the bottom edge", 300, 1079, {300, 1079}},
-        {"past the left and top edges at once", at(-1400), at(-60), {-1400, -60}},
-        {"top-left below the second monitor, a corner on the primary", at(-100), 1050, {-100, 1050}},
+        {"48 columns on the desktop's left edge", at(-1280 - 176 + 48), 300, {-1280 - 176 + 48, 300}},
+        {"47 columns on the desktop's left edge", at(-1280 - 176 + 47), 300, kFallback},
+        {"18 rows on the top edge", 300, at(-18), {300, -18}},
+        {"17 rows on the top edge", 300, at(-19), kFallback},
+        {"48 columns on the right edge", 1920 - 48, 500, {1920 - 48, 500}},
+        {"47 columns on the right edge", 1920 - 47, 500, kFallback},
+        {"a single column on the right edge, as no one can grab", 1919, 500, kFallback},
+        {"18 rows above the taskbar", 300, 1040 - 18, {300, 1040 - 18}},
+        {"17 rows above the taskbar", 300, 1040 - 17, kFallback},
+        {"on the taskbar, on the monitor but out of reach", 300, 1045, kFallback},
+        {"18 rows on the second monitor's bottom edge", at(-1000), 1024 - 18, {-1000, 1024 - 18}},
+        {"the top band above the screen, only lower lines' rows on it", 300, at(-40), kFallback},
+        {"past the left and top edges at once, a corner strip left",
+         at(-1280 - 176 + 50),
+         at(-16),
+         {-1280 - 176 + 50, -16}},
 
         {"touching the desktop's left edge from outside", at(-1280 - 176), 300, kFallback},
-        {"touching the top edge from outside", 300, at(-80), kFallback},
         {"touching the right edge from outside", 1920, 500, kFallback},
-        {"touching the bottom edge from outside", 300, 1080, kFallback},
         {"below the second monitor, clear of the primary", at(-1000), 1050, kFallback},
         {"on a monitor that is gone", 5000, 100, kFallback},
         {"at the end of the coordinate range", at(0x7FFFFFFF), at(0x7FFFFFFF), kFallback},
@@ -268,6 +278,19 @@ TEST(WidgetStartPosition, StoredPlacesWhereSomeOfTheWidgetShowsAreKeptOthersFall
         EXPECT_EQ(p.x, c.expected.x);
         EXPECT_EQ(p.y, c.expected.y);
     }
+
+    // When the monitors cannot be read, nothing tells that the stored place
+    // is out of reach: it is kept, as it always was.
+    for (const std::size_t failing : {std::size_t{1}, std::size_t{2}}) {
+        SCOPED_TRACE(failing == 1 ? "EnumDisplayMonitors fails" : "GetMonitorInfoW fails");
+        sim::startCounting(sim::FaultPlan{failing, 1});
+        const plat::Point p = widgetStartPosition(5000, 100);
+        sim::stopCounting();
+        ASSERT_NE(sim::failedCall(), nullptr);
+        EXPECT_EQ(p, (plat::Point{5000, 100}));
+    }
+    sim::setMonitors({});
+    EXPECT_EQ(widgetStartPosition(5000, 100), (plat::Point{5000, 100})) << "no monitor at all is no answer either";
 }
 
 }  // namespace

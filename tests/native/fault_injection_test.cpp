@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/report_window.h"
+#include "app/session_watch.h"
 #include "app/settings.h"
 #include "app/shell_state.h"
 #include "app/startup.h"
@@ -69,6 +70,11 @@ struct Fault {
     bool any() const { return call != nullptr; }
 };
 
+// (primary screen width - 200, 40) on the desktop's 1920-pixel primary.
+constexpr plat::Point kFallback{1720, 40};
+constexpr plat::Rect kPrimary{0, 0, 1920, 1080};
+constexpr plat::Rect kLeftMonitor{-1280, 0, 0, 1024};
+
 struct Settings {
     std::optional<std::uint32_t> topMost, showWidget, x, y;
 };
@@ -88,6 +94,9 @@ struct Seen {
     std::wstring reportText;  // as last filled
     std::optional<std::vector<wchar_t>> clipboard;
     std::size_t menusShown = 0;
+    // The scenario changes the monitors under the widget.
+    bool displaysChange = false;
+    int gpuReadsWhileAway = 0;
 };
 
 // ---- The user, acting through messages (no counted call of its own) ------------------
@@ -162,7 +171,7 @@ void checkSwitch(const wchar_t* name, bool inMemory, bool fallback, std::optiona
     }
 }
 
-void checkSettings(const Settings& before, const Fault& fault, Problems& p) {
+void checkSettings(const Settings& before, bool displaysChange, const Fault& fault, Problems& p) {
     const Settings now = storedSettings();
     checkSwitch(kSettingTopMost, g_topmost, true, before.topMost, now.topMost, fault, p);
     checkSwitch(kSettingShowWidget, g_showWidget, true, before.showWidget, now.showWidget, fault, p);
@@ -175,7 +184,11 @@ void checkSettings(const Settings& before, const Fault& fault, Problems& p) {
                             fault.is("RegSetValueExW", kSettingX) || fault.is("RegSetValueExW", kSettingY) ||
                             fault.is("GetWindowRect");
     const auto at = [](std::int32_t v) { return std::optional<std::uint32_t>(static_cast<std::uint32_t>(v)); };
-    if (placeFault) {
+    if (displaysChange && w.rect.left == kFallback.x && w.rect.top == kFallback.y) {
+        // Taken out of reach, the widget moved to the fallback place, which
+        // is never stored: the stored place stays the user's.
+        p.check(now.x != at(kFallback.x) || now.y != at(kFallback.y), "the fallback place was stored");
+    } else if (placeFault) {
         p.check(now.x == before.x || now.x == at(w.rect.left), "X is neither kept nor the widget's");
         p.check(now.y == before.y || now.y == at(w.rect.top), "Y is neither kept nor the widget's");
     } else {
@@ -185,8 +198,7 @@ void checkSettings(const Settings& before, const Fault& fault, Problems& p) {
 
 // While the program waits for the user: only what it holds is alive, the
 // readings and settings are sound, and there is at most one tray entry.
-void checkWaiting(const live_objects::Counts& base, const Settings& before, bool topmostBefore, const Fault& fault,
-                  Problems& p) {
+void checkWaiting(const live_objects::Counts& base, const Seen& seen, const Fault& fault, Problems& p) {
     const std::string leaks = live_objects::leaks(base);
     p.check(leaks.empty(), leaks);
     p.check(simulated_report::window() == nullptr, "a report window is left open");
@@ -195,11 +207,11 @@ void checkWaiting(const live_objects::Counts& base, const Settings& before, bool
         p.check(sim::trayEntryCount() == 1, "the widget has no tray entry");
     if (g_widget != nullptr) {
         const bool topmost = sim::window(g_widget)->topmost;
-        p.check(topmost == (fault.is("SetWindowPos", L"topmost") ? topmostBefore : g_topmost),
+        p.check(topmost == (fault.is("SetWindowPos", L"topmost") ? seen.topmostBefore : g_topmost),
                 "the widget's stacking is not the setting");
     }
     checkReadings(p);
-    checkSettings(before, fault, p);
+    checkSettings(seen.storedBefore, seen.displaysChange, fault, p);
 }
 
 // Once the program has returned: every object is gone, the tray entry too
@@ -213,6 +225,8 @@ void checkEnded(const live_objects::Counts& base, int exitCode, const Fault& fau
     p.check(sim::trayEntryCount() == (fault.is("Shell_NotifyIconW", L"NIM_DELETE") ? 1 : 0),
             "the tray entry outlives the program");
     p.check(!sim::namedMutexExists(kInstanceMutexName), "the single-instance mutex outlives the program");
+    p.check(sim::liveSessionNotices() == 0 && sim::liveDiskNotices() == 0,
+            "a registration for session or disk notices outlives the program");
 }
 
 // ---- Scenarios ------------------------------------------------------------------
@@ -326,6 +340,14 @@ void expectRegistration(const Fault& fault, Problems& p, bool safePlace) {
     }
 }
 
+// Taken out of reach by a change of the displays, the widget stands at the
+// fallback place unless a failed call kept it where it was.
+void expectAtFallback(const Fault& fault, Problems& p) {
+    if (fault.any()) return;
+    const plat::Rect r = sim::window(g_widget)->rect;
+    p.check(r.left == kFallback.x && r.top == kFallback.y, "the widget is not at the fallback place");
+}
+
 const std::vector<Scenario>& scenarios() {
     static const std::vector<Scenario> all = {
         {"start-up", nullptr, false,
@@ -340,6 +362,8 @@ const std::vector<Scenario>& scenarios() {
              if (fault.any()) return;
              p.check(g_widget != nullptr && g_gpu != nullptr && g_acpi.size() == 2 && g_drives.size() == 4,
                      "start-up did not find everything");
+             p.check(sim::hearsSessionChanges(g_widget) && sim::liveDiskNotices() == 1,
+                     "the widget does not hear of the session or the disks");
          }},
         {"ten ticks, two drive passes",
          [](Seen&) {
@@ -404,6 +428,63 @@ const std::vector<Scenario>& scenarios() {
              if (fault.any()) return;
              const plat::Rect r = sim::window(g_widget)->rect;
              p.check(r.left == desk::kStoredX + 50 && r.top == desk::kStoredY + 30, "the widget did not move");
+         }},
+        {"display change: the widget's monitor unplugged",
+         [](Seen& seen) {
+             seen.displaysChange = true;
+             sim::setMonitors({kPrimary, kLeftMonitor});
+             sim::setDragOffset(-1500, 0);
+             toWidget(win::kWmLButtonDown);
+             sim::setMonitors({kPrimary});
+             sim::announceDisplayChange();
+             sim::pumpMessages();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             expectAtFallback(fault, p);
+             if (!fault.any())
+                 p.check(storedSettings().x == static_cast<std::uint32_t>(desk::kStoredX - 1500),
+                         "the dragged place is not the stored one");
+         }},
+        {"work area change: a wide taskbar on the left covers the widget",
+         [](Seen& seen) {
+             seen.displaysChange = true;
+             sim::setWorkArea(0, plat::Rect{480, 0, 1920, 1080});
+             sim::announceWorkAreaChange();
+             sim::pumpMessages();
+         },
+         false, [](const Seen&, const Fault& fault, Problems& p) { expectAtFallback(fault, p); }},
+        {"session: locked for ten ticks, then unlocked",
+         [](Seen& seen) {
+             tick();
+             sim::changeSession(win::kWtsSessionLock);
+             sim::pumpMessages();
+             const int readsBefore = desk::g_gpuBehaviour.reads;
+             for (int i = 0; i < 10; ++i) tick();
+             seen.gpuReadsWhileAway = desk::g_gpuBehaviour.reads - readsBefore;
+             sim::changeSession(win::kWtsSessionUnlock);
+             sim::pumpMessages();
+         },
+         false,
+         [](const Seen& seen, const Fault& fault, Problems& p) {
+             p.check(seen.gpuReadsWhileAway == 0, "the GPU was read while the session was locked");
+             p.check(!sessionAway(), "the session is still taken as away");
+             if (fault.any()) return;
+             p.check(g_tick == 11 && g_gpuTemp == desk::kGpuCelsius, "the unlock did not refresh");
+             p.check(std::wstring(sim::tray().entry.tip) == trayTooltip(widgetLines()),
+                     "the tooltip is not the refreshed one");
+         }},
+        {"disks: a disk arrives, the device tree changes, a drive pass follows",
+         [](Seen&) {
+             sim::announceDiskChange(win::kDbtDeviceArrival);
+             sim::broadcastDeviceChange(win::kDbtDevNodesChanged);
+             sim::pumpMessages();
+             for (int i = 0; i < 5; ++i) tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             p.check(g_drives.size() == 4, "the drives are not the desktop's four");
          }},
         {"widget: close", [](Seen&) { toWidget(win::kWmClose); }, false,
          [](const Seen&, const Fault& fault, Problems& p) {
@@ -478,7 +559,7 @@ RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
             return;
         }
         finishScenario();
-        checkWaiting(base, seen.storedBefore, seen.topmostBefore, fault(), problems);
+        checkWaiting(base, seen, fault(), problems);
         scenario.expect(seen, fault(), problems);
         if (g_widget != nullptr) plat::sendMessage(g_widget, win::kWmCommand, kCommandExit, 0);
     });

@@ -61,6 +61,7 @@ __declspec(dllexport) int nvmlDeviceGetHandleByIndex_v2(unsigned int index, void
 
 __declspec(dllexport) int nvmlDeviceGetTemperature(void* device, int sensor, unsigned int* temp) {
     if (device != &g_device || sensor != 0 || temp == nullptr) return kInvalidArgument;
+    incrementCounter(e2e::kTemperatureCallsValue);
     *temp = e2e::readUserDword(e2e::kTestKey, e2e::kGpuTempValue).value_or(kDefaultGpuTemp);
     return kSuccess;
 }

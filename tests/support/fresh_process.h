@@ -2,7 +2,9 @@
 // simulated machine: for tests and benchmarks.
 #pragma once
 
+#include "app/drive_watch.h"
 #include "app/report_window.h"
+#include "app/session_watch.h"
 #include "app/shell_state.h"
 #include "platform/sim/sim.h"
 #include "sensors/nvml_gpu.h"
@@ -11,11 +13,14 @@
 #include "sensors/wmi_access.h"
 
 // Releases what the program's modules hold (the report window, the shell's
-// font and tray picture, the WMI connections, the GPU library's entry points)
-// and forgets every reading; the simulated machine stays as it is.
+// font and tray picture, the session and disk registrations, the WMI
+// connections, the GPU library's entry points) and forgets every reading; the
+// simulated machine stays as it is.
 inline void resetProgram() {
     resetReportWindowState();
     resetShellState();
+    resetSessionWatch();
+    stopHearingDiskChanges();
     releaseWmi();
     resetNvmlState();
     resetSensorState();

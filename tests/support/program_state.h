@@ -2,7 +2,9 @@
 // whole program more than once in one process.
 #pragma once
 
+#include "app/drive_watch.h"
 #include "app/report_window.h"
+#include "app/session_watch.h"
 #include "app/shell_state.h"
 #include "platform/sim/sim.h"
 #include "sensors/nvml_gpu.h"
@@ -16,6 +18,8 @@ inline void forget() {
     sim::setMessageLoopIdle(nullptr);
     resetReportWindowState();
     resetShellState();
+    resetSessionWatch();
+    stopHearingDiskChanges();
     releaseWmi();
     resetNvmlState();
     resetSensorState();

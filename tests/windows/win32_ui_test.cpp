@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "platform/clipboard.h"
+#include "platform/device_notices.h"
 #include "platform/menu.h"
+#include "platform/session.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
@@ -123,17 +126,32 @@ TEST(Windows, LogicProcsDriveCreationGeometryAndTheirOwnClassOnly) {
     ASSERT_TRUE(plat::getClientRect(window, client));
     EXPECT_EQ(client, (plat::Rect{0, 0, 176, 58}));  // a popup without border: client = window size
 
-    // A rectangle counts when any of it is on a monitor, its top-left corner
-    // or not; one that only touches a monitor's edge from outside does not.
-    const plat::Rect primary{0, 0, plat::primaryScreenWidth(), GetSystemMetrics(SM_CYSCREEN)};
-    EXPECT_TRUE(plat::rectOnAnyMonitor(rect));
-    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{-100000, -100000, primary.left + 1, primary.top + 1}));
-    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{primary.right - 1, primary.bottom - 1, 100000, 100000}));
-    EXPECT_FALSE(plat::rectOnAnyMonitor(plat::Rect{-100000, -100000, -99000, -99000}));
-    const int desktopLeft = GetSystemMetrics(SM_XVIRTUALSCREEN);
-    const int desktopTop = GetSystemMetrics(SM_YVIRTUALSCREEN);
-    EXPECT_FALSE(plat::rectOnAnyMonitor(plat::Rect{desktopLeft - 176, desktopTop, desktopLeft, desktopTop + 80}));
-    EXPECT_TRUE(plat::rectOnAnyMonitor(plat::Rect{desktopLeft - 175, desktopTop, desktopLeft + 1, desktopTop + 80}));
+    // A move keeps the size, and a place off every screen is taken as given.
+    ASSERT_TRUE(plat::moveWindow(window, -30000, 250));
+    ASSERT_TRUE(plat::getWindowRect(window, rect));
+    EXPECT_EQ(rect, (plat::Rect{-30000, 250, -30000 + 176, 250 + 58}));
+    ASSERT_TRUE(plat::moveWindow(window, 100, 120));
+
+    // One work area per monitor, each within its monitor and the desktop; the
+    // primary's is the one that holds the work area the system reports.
+    std::vector<plat::Rect> areas;
+    ASSERT_TRUE(plat::monitorWorkAreas(areas));
+    EXPECT_EQ(areas.size(), static_cast<std::size_t>(GetSystemMetrics(SM_CMONITORS)));
+    const plat::Rect desktop{GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                             GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                             GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    for (const plat::Rect& area : areas) {
+        EXPECT_GT(area.width(), 0);
+        EXPECT_GT(area.height(), 0);
+        EXPECT_GE(area.left, desktop.left);
+        EXPECT_GE(area.top, desktop.top);
+        EXPECT_LE(area.right, desktop.right);
+        EXPECT_LE(area.bottom, desktop.bottom);
+    }
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_NE(std::find(areas.begin(), areas.end(), plat::Rect{work.left, work.top, work.right, work.bottom}),
+              areas.end());
     EXPECT_GT(plat::primaryScreenWidth(), 0);
 
     EXPECT_TRUE(plat::destroyWindow(window));
@@ -214,6 +232,23 @@ TEST(Windows, ARegisteredMessageHasTheSystemsNumberAndPassesTheFilter) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(plat::allowMessageFromLowerIntegrity(window, taskbarCreated));
     plat::destroyWindow(window);
+}
+
+// The widget's registrations for disk and session notices: made for a live
+// window, ended before it goes. (Wine accepts both without delivering any.)
+TEST(Windows, DiskAndSessionNoticesRegisterForALiveWindowOnly) {
+    registerOnce(L"OndravelTestParent", &ParentProc);
+    plat::WindowHandle window = makePopup(L"OndravelTestParent", L"notices");
+    ASSERT_NE(window, nullptr);
+    {
+        plat::DeviceNotices disks = plat::startDiskNotices(window);
+        EXPECT_TRUE(disks);
+        plat::SessionNotices session = plat::startSessionNotices(window);
+        EXPECT_TRUE(session);
+        EXPECT_EQ(session.get(), window);
+    }
+    plat::destroyWindow(window);
+    EXPECT_FALSE(plat::startDiskNotices(window)) << "a destroyed window";
 }
 
 // Closes whatever menu is being tracked; the menu's own loop dispatches the

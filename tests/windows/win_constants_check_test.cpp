@@ -6,9 +6,11 @@
 // is held against the platform's own headers, so a wrong number fails the
 // Windows build instead of misbehaving on a real machine only.
 #include <windows.h>
+#include <dbt.h>
 #include <shellapi.h>
 #include <wbemcli.h>
 #include <winioctl.h>
+#include <wtsapi32.h>
 
 #include <cstdint>
 
@@ -38,6 +40,16 @@ static_assert(sameAs(win::kWmCreate, WM_CREATE) && sameAs(win::kWmDestroy, WM_DE
               sameAs(win::kWmTimer, WM_TIMER) && sameAs(win::kWmLButtonDown, WM_LBUTTONDOWN) &&
               sameAs(win::kWmLButtonDblClk, WM_LBUTTONDBLCLK) && sameAs(win::kWmRButtonUp, WM_RBUTTONUP) &&
               sameAs(win::kWmApp, WM_APP) && sameAs(win::kHtCaption, HTCAPTION));
+static_assert(sameAs(win::kWmSettingChange, WM_SETTINGCHANGE) && sameAs(win::kWmDisplayChange, WM_DISPLAYCHANGE) &&
+              sameAs(win::kWmDeviceChange, WM_DEVICECHANGE) && sameAs(win::kWmWtsSessionChange, WM_WTSSESSION_CHANGE) &&
+              sameAs(win::kSpiSetWorkArea, SPI_SETWORKAREA) && sameAs(win::kDbtDevNodesChanged, DBT_DEVNODES_CHANGED) &&
+              sameAs(win::kDbtDeviceArrival, DBT_DEVICEARRIVAL) &&
+              sameAs(win::kDbtDeviceRemoveComplete, DBT_DEVICEREMOVECOMPLETE));
+static_assert(sameAs(win::kWtsConsoleConnect, WTS_CONSOLE_CONNECT) &&
+              sameAs(win::kWtsConsoleDisconnect, WTS_CONSOLE_DISCONNECT) &&
+              sameAs(win::kWtsRemoteConnect, WTS_REMOTE_CONNECT) &&
+              sameAs(win::kWtsRemoteDisconnect, WTS_REMOTE_DISCONNECT) &&
+              sameAs(win::kWtsSessionLock, WTS_SESSION_LOCK) && sameAs(win::kWtsSessionUnlock, WTS_SESSION_UNLOCK));
 static_assert(sameAs(win::kWsPopup, WS_POPUP) && sameAs(win::kWsChild, WS_CHILD) &&
               sameAs(win::kWsVisible, WS_VISIBLE) && sameAs(win::kWsCaption, WS_CAPTION) &&
               sameAs(win::kWsVScroll, WS_VSCROLL) && sameAs(win::kWsSysMenu, WS_SYSMENU) &&
