@@ -7,35 +7,64 @@
 namespace {
 std::map<std::wstring, sim::ScheduledTask> g_tasks;
 bool g_fails = false;
+
+using ComObject = sim::detail::Counted<sim::detail::Kind::ComObject>;
+using Bstr = sim::detail::Counted<sim::detail::Kind::Bstr>;
+
+// Runs `work` with the task service connected and its root folder open, held
+// for the length of the call as the Win32 layer holds them; the task's name
+// goes to the folder as a BSTR.
+template <class Work>
+bool withRootFolder(Work&& work) {
+    if (g_fails) return false;
+    const ComObject service, rootFolder;
+    const Bstr rootPath, taskName;
+    return work();
+}
+
 }  // namespace
 
 namespace plat {
 
 bool scheduledTaskExists(const std::wstring& name) {
-    return !g_fails && g_tasks.count(name) != 0 && !sim::detail::failsNow("ITaskFolder::GetTask", name);
+    return withRootFolder([&] {
+        if (g_tasks.count(name) == 0 || sim::detail::failsNow("ITaskFolder::GetTask", name)) return false;
+        const ComObject task;
+        return true;
+    });
 }
 
 bool registerLogonTask(const std::wstring& name, const std::wstring& command) {
     // The trigger names the token's user; without one there is no task.
     const std::wstring user = currentUserSid();
-    if (g_fails || user.empty() || sim::detail::failsNow("ITaskFolder::RegisterTaskDefinition", name)) return false;
-    g_tasks[name] = sim::ScheduledTask{command, user, {user}};
-    return true;
+    return withRootFolder([&] {
+        const ComObject definition;
+        const Bstr account, path;
+        if (user.empty() || sim::detail::failsNow("ITaskFolder::RegisterTaskDefinition", name)) return false;
+        const ComObject registered;
+        g_tasks[name] = sim::ScheduledTask{command, user, {user}};
+        return true;
+    });
 }
 
 bool deleteScheduledTask(const std::wstring& name) {
-    if (g_fails || g_tasks.count(name) == 0 || sim::detail::failsNow("ITaskFolder::DeleteTask", name)) return false;
-    return g_tasks.erase(name) != 0;
+    return withRootFolder([&] {
+        if (g_tasks.count(name) == 0 || sim::detail::failsNow("ITaskFolder::DeleteTask", name)) return false;
+        return g_tasks.erase(name) != 0;
+    });
 }
 
 bool findLogonTask(const std::wstring& name, LogonTaskUsers& out) {
     out = LogonTaskUsers{};
-    if (g_fails || sim::detail::failsNow("ITaskFolder::GetTask", name)) return false;
-    const auto it = g_tasks.find(name);
-    if (it == g_tasks.end()) return false;
-    out.principal = it->second.principal;
-    out.logonTriggers = it->second.logonTriggers;
-    return true;
+    return withRootFolder([&] {
+        if (sim::detail::failsNow("ITaskFolder::GetTask", name)) return false;
+        const auto it = g_tasks.find(name);
+        if (it == g_tasks.end()) return false;
+        const ComObject task, definition;
+        out.principal = it->second.principal;
+        out.logonTriggers = it->second.logonTriggers;
+        return true;
+    });
 }
 
 }  // namespace plat

@@ -28,8 +28,7 @@
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
-#include "tests/support/live_objects.h"
-#include "tests/support/program_state.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/simulated_desktop.h"
 #include "tests/support/simulated_report.h"
 
@@ -183,9 +182,9 @@ void checkSettings(const Settings& before, const Fault& fault, Problems& p) {
 
 // While the program waits for the user: only what it holds is alive, the
 // readings and settings are sound, and there is at most one tray entry.
-void checkWaiting(const live_objects::Counts& base, const Settings& before, bool topmostBefore, const Fault& fault,
+void checkWaiting(const sim::LiveObjects& base, const Settings& before, bool topmostBefore, const Fault& fault,
                   Problems& p) {
-    const std::string leaks = live_objects::leaks(base);
+    const std::string leaks = unheldObjects(base);
     p.check(leaks.empty(), leaks);
     p.check(simulated_report::window() == nullptr, "a report window is left open");
     p.check(sim::trayEntryCount() <= 1, "more than one tray entry");
@@ -202,11 +201,11 @@ void checkWaiting(const live_objects::Counts& base, const Settings& before, bool
 
 // Once the program has returned: every object is gone, the tray entry too
 // (unless its removal was the failed call), and the mutex is released.
-void checkEnded(const live_objects::Counts& base, int exitCode, const Fault& fault, Problems& p) {
+void checkEnded(const sim::LiveObjects& base, int exitCode, const Fault& fault, Problems& p) {
     p.check(exitCode == 0, "exit code " + std::to_string(exitCode));
-    const std::string leaks = live_objects::leaks(base);
+    const std::string leaks = unheldObjects(base);
     p.check(leaks.empty(), "after the run, " + leaks);
-    p.check(g_widget == nullptr && live_objects::liveWindows() == 0, "a window outlives the program");
+    p.check(g_widget == nullptr && sim::liveWindows() == 0, "a window outlives the program");
     p.check(sim::liveIcons() == base.icons, "the last tray picture outlives the program");
     p.check(sim::trayEntryCount() == (fault.is("Shell_NotifyIconW", L"NIM_DELETE") ? 1 : 0),
             "the tray entry outlives the program");
@@ -397,10 +396,10 @@ struct RunResult {
 };
 
 RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
-    program_state::forget();
+    resetProgram();
     sim::reset();
     desk::install();
-    const live_objects::Counts base = live_objects::onMachine();
+    const sim::LiveObjects base = sim::liveObjects();
 
     RunResult result;
     Problems problems;
@@ -446,7 +445,7 @@ RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
     }
     if (!startUp && !acted) problems.add("start-up never reached the message loop");
     checkEnded(base, exitCode, fault(), problems);
-    program_state::forget();
+    resetProgram();
     result.problems = std::move(problems.list);
     return result;
 }

@@ -241,9 +241,16 @@ TEST(Libraries, SystemDirectoryLoadingAndExports) {
 // The program runs elevated: a library it does not import is taken from the
 // system directory only, never from the folder the program was started from.
 TEST(Libraries, SystemLibraryEntriesComeFromTheSystemDirectoryOnly) {
-    EXPECT_NE(plat::win32::systemLibraryEntry(L"dxgi.dll", "CreateDXGIFactory"), nullptr);
-    EXPECT_EQ(plat::win32::systemLibraryEntry(L"dxgi.dll", "OndravelNoSuchExport"), nullptr);
-    EXPECT_EQ(plat::win32::systemLibraryEntry(L"ondravel_no_such_library.dll", "CreateDXGIFactory"), nullptr);
+    using plat::win32::SystemLibrary;
+    {
+        const SystemLibrary dxgi(L"dxgi.dll");
+        EXPECT_NE(dxgi.entry("CreateDXGIFactory"), nullptr);
+        EXPECT_EQ(dxgi.entry("OndravelNoSuchExport"), nullptr);
+        EXPECT_NE(GetModuleHandleW(L"dxgi.dll"), nullptr);
+    }
+    EXPECT_EQ(GetModuleHandleW(L"dxgi.dll"), nullptr) << "the library's reference was not given back";
+    EXPECT_FALSE(SystemLibrary(L"ondravel_no_such_library.dll"));
+    EXPECT_EQ(SystemLibrary(L"ondravel_no_such_library.dll").entry("CreateDXGIFactory"), nullptr);
 
     // The stand-in GPU library is built beside this test: the plain search
     // order finds it there, the system-directory load must not.
@@ -254,7 +261,7 @@ TEST(Libraries, SystemLibraryEntriesComeFromTheSystemDirectoryOnly) {
     ASSERT_NE(plain, nullptr) << "the plain search order does not look beside the program";
     EXPECT_NE(GetProcAddress(plain, "nvmlInit_v2"), nullptr);
     FreeLibrary(plain);
-    EXPECT_EQ(plat::win32::systemLibraryEntry(L"nvml.dll", "nvmlInit_v2"), nullptr);
+    EXPECT_EQ(SystemLibrary(L"nvml.dll").entry("nvmlInit_v2"), nullptr);
 }
 
 // The token's user as a SID, and the forms in which the Task Scheduler
