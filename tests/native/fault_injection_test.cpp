@@ -24,7 +24,6 @@
 #include "platform/window.h"
 #include "presentation/tray_content.h"
 #include "presentation/widget_lines.h"
-#include "sensors/acpi_zones.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
@@ -46,11 +45,7 @@ struct Problems {
     }
 };
 
-std::string narrow(const std::wstring& text) {
-    std::string out;
-    for (const wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
+using desk::narrow;
 
 std::string describe(const sim::CountedCall& call) {
     return call.name + (call.about.empty() ? "" : "(" + narrow(call.about) + ")");
@@ -126,23 +121,10 @@ void tick() {
 }
 
 // ---- Checks every run passes --------------------------------------------------------
-bool isZone(const NamedTemp& zone) {
-    for (const desk::Zone& z : desk::kZones) {
-        if (zone.temp == acpiCelsius(z.tenthsKelvin) && (zone.name == z.shownAs || zone.name == desk::kUnnamedZone))
-            return true;
-    }
-    return false;
-}
-
 // Each reading is what its source says, or no reading.
 void checkReadings(Problems& p) {
-    p.check(g_gpuTemp == kNoReading || g_gpuTemp == desk::kGpuCelsius, "GPU reads " + std::to_string(g_gpuTemp));
-    for (const NamedTemp& zone : g_acpi)
-        p.check(isZone(zone), "zone " + narrow(zone.name) + " reads " + std::to_string(zone.temp));
-    for (const DriveInfo& drive : g_drives) {
-        p.check(drive.temp == kNoReading || desk::driveTemperatures(drive.index).count(drive.temp) == 1,
-                "drive " + std::to_string(drive.index) + " reads " + std::to_string(drive.temp));
-    }
+    const std::string wrong = desk::wrongReading(true);
+    p.check(wrong.empty(), wrong);
 }
 
 // A setting in memory is the stored one; the default when its read failed;
