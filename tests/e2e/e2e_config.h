@@ -11,6 +11,7 @@
 // Unix paths (starting with '/') are taken as paths on Wine's Z: drive.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace e2e {
@@ -32,5 +33,8 @@ std::wstring toWindowsPath(std::wstring path);
 // Where the program looks for the GPU library: nvml.dll in the system
 // directory.
 std::wstring systemNvmlPath();
+
+// The value of "--flag=VALUE" on this process's command line, as given.
+std::optional<std::wstring> commandLineValue(const std::wstring& flag);
 
 }  // namespace e2e

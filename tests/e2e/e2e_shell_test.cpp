@@ -20,29 +20,12 @@ constexpr wchar_t kPopupMenuClass[] = L"#32768";
 // have been handled: more than one tick of the program.
 constexpr DWORD kSecondMenuWaitMs = 1500;
 
-struct MenuSearch {
-    DWORD processId = 0;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK collectVisibleMenus(HWND window, LPARAM param) {
-    auto& search = *reinterpret_cast<MenuSearch*>(param);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, static_cast<int>(std::size(className)));
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (std::wstring(className) == kPopupMenuClass && owner == search.processId && IsWindowVisible(window)) {
-        search.found.push_back(window);
-    }
-    return TRUE;
-}
-
 // The program's open pop-up menus. Menus live per process under Wine, so
 // they are looked at from outside, as windows of the menu class.
 std::vector<HWND> openMenusOf(const AppProcess& app) {
-    MenuSearch search{app.id(), {}};
-    EnumWindows(collectVisibleMenus, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> menus = app.windows(kPopupMenuClass);
+    std::erase_if(menus, [](HWND menu) { return !IsWindowVisible(menu); });
+    return menus;
 }
 
 // The program's open pop-up menu, if any.

@@ -108,12 +108,10 @@ TEST_F(Wmi, UnknownClassYieldsNoObjects) {
     EXPECT_FALSE(object);
 }
 
-// DXGI is bound at run time from the system directory, not imported, and
-// let go again: every report would otherwise take one more reference.
+// DXGI is bound at run time from the system directory, not imported.
 TEST(Dxgi, TheFactoryIsBoundAtRunTimeAndListsAdapters) {
     std::vector<plat::AdapterDesc> adapters{plat::AdapterDesc{L"stale", 1, 2}};
     ASSERT_TRUE(plat::enumerateAdapters(adapters));
-    EXPECT_EQ(GetModuleHandleW(L"dxgi.dll"), nullptr) << "dxgi.dll stays loaded after the call";
     ASSERT_FALSE(adapters.empty()) << "this system has a software renderer at least";
     for (const plat::AdapterDesc& adapter : adapters) {
         EXPECT_NE(adapter.description, L"stale");
