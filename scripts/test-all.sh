@@ -1,14 +1,17 @@
 #!/bin/bash
 # The test command: builds what the tests need and runs every test, in stages:
-#   native build, native tests (Linux, g++): unit tests over the simulated
-#      machine, with AddressSanitizer and UndefinedBehaviorSanitizer;
+#   the native build (g++, AddressSanitizer and UndefinedBehaviorSanitizer)
+#      and the Windows build (MinGW-w64);
+#   the soak, started: the real ondravel.exe for five minutes (SOAK_SECONDS)
+#      under Wine, its memory and handles held against the first minute.
+#      Five minutes of waiting on the program's timer, it runs in a Wine
+#      session of its own alongside the stages below; its result comes last;
+#   native tests: unit tests over the simulated machine, with the sanitizers;
 #   fuzzing (clang): every libFuzzer target for a fixed number of inputs,
 #      with AddressSanitizer, UBSan and LeakSanitizer (scripts/fuzz.sh);
-#   Windows build (MinGW-w64), then under Wine on Xvfb, in one Wine prefix
-#      booted once for all three (scripts/wine-session.sh):
-#      the Win32 layer's tests; the end-to-end tests of the real ondravel.exe;
-#      the soak: ondravel.exe for five minutes (SOAK_SECONDS), its memory and
-#      handles held against the first minute.
+#   under Wine on Xvfb, in one Wine prefix booted once for both
+#      (scripts/wine-session.sh): the Win32 layer's tests, and the end-to-end
+#      tests of the real ondravel.exe.
 # Prints each stage's seconds and the total at the end. Benchmarks and
 # whole-process figures are another command's: scripts/bench-all.sh.
 # Test counts come from the runs' XML reports (ctest's JUnit, GoogleTest's).
@@ -77,19 +80,36 @@ finish() {
   end_stage
   printf '\n===== stage times =====\n'
   for i in "${!stage_names[@]}"; do
-    printf '  %-44s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+    printf '  %-50s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
   done
-  printf '  %-44s %5d s (%d min %02d s)\n' "total" "$total" $((total / 60)) $((total % 60))
+  printf '  %-50s %5d s (%d min %02d s)\n' "total" "$total" $((total / 60)) $((total % 60))
   [ "$failed" -eq 0 ] || status=1
   printf '\n%d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
   exit $status
 }
 
-# ---- Native ----------------------------------------------------------------------
+# ---- Builds ----------------------------------------------------------------------
 stage "native build (sanitizers)"
 cmake -S "$ROOT" -B "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug -DONDRAVEL_SANITIZE=ON -DONDRAVEL_BENCH=OFF >/dev/null \
   && cmake --build "$BUILD/native" -j"$JOBS" || { echo "native build failed"; status=1; finish; }
 
+stage "Windows build (MinGW-w64)"
+cmake -S "$ROOT" -B "$BUILD/windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DONDRAVEL_BENCH=OFF >/dev/null \
+  && cmake --build "$BUILD/windows" -j"$JOBS" || { echo "Windows build failed"; status=1; finish; }
+
+# ---- The soak, alongside everything below -------------------------------------------
+stage "soak started (runs alongside the stages below)"
+soak_seconds=${SOAK_SECONDS:-300}
+# A session of its own (its own prefix, display and wine server): the other
+# Wine stages start and end copies of the program meanwhile, and the soak's
+# copy must not be theirs to see.
+soak_began=$(date +%s)
+"$ROOT/scripts/soak-wine.sh" "$BUILD/windows" "$soak_seconds" >"$BUILD/soak.log" 2>&1 &
+soak_pid=$!
+echo "${soak_seconds} s, its log in $BUILD/soak.log"
+
+# ---- Native ----------------------------------------------------------------------
 stage "native tests"
 rm -f "$BUILD/native-junit.xml"
 ctest --test-dir "$BUILD/native" --output-on-failure -j"$JOBS" --output-junit "$BUILD/native-junit.xml" 2>&1 \
@@ -107,13 +127,8 @@ rc=${PIPESTATUS[0]}
 [ "$rc" -eq 0 ] || status=1
 count_reports "$rc" "$BUILD/fuzz/fuzz-junit.xml"
 
-# ---- Windows, under Wine -------------------------------------------------------------
-stage "Windows build (MinGW-w64)"
-cmake -S "$ROOT" -B "$BUILD/windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release -DONDRAVEL_BENCH=OFF >/dev/null \
-  && cmake --build "$BUILD/windows" -j"$JOBS" || { echo "Windows build failed"; status=1; finish; }
-
-stage "Wine prefix (booted once for the stages below)"
+# ---- Under Wine -------------------------------------------------------------------
+stage "Wine prefix (one boot for the two below)"
 . "$ROOT/scripts/wine-session.sh"
 wine_ready=0
 share_wine_session "$BUILD/windows" wine-tests && wine_ready=1
@@ -143,11 +158,15 @@ if [ -x "$ROOT/scripts/e2e.sh" ]; then
   count_reports "$rc" "$BUILD/windows/e2e-artifacts/e2e.xml"
 fi
 
-stage "soak under Wine (the real program, ${SOAK_SECONDS:-300} s)"
-"$ROOT/scripts/soak-wine.sh" "$BUILD/windows" "${SOAK_SECONDS:-300}" 2>&1 | tee "$BUILD/soak.log"
-rc=${PIPESTATUS[0]}
+stop_wine_session
+
+stage "soak under Wine (${soak_seconds} s): its end and result"
+wait "$soak_pid"
+rc=$?
+cat "$BUILD/soak.log"
+# Its log's last line is written as it ends.
+echo "(the soak took $(($(stat -c %Y "$BUILD/soak.log") - soak_began)) s, alongside the stages above)"
 [ "$rc" -eq 0 ] || status=1
 count_run "$rc"
 
-stop_wine_session
 finish
