@@ -1,5 +1,5 @@
 // One tick's logic, or one report build, repeated over the simulated machine
-// (bench/simulated_desktop.h) for counting its instructions under callgrind,
+// (bench/started_program.h) for counting its instructions under callgrind,
 // which unlike a time is the same from machine to machine:
 //
 //   valgrind --tool=callgrind --toggle-collect=ondravel_measured
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/simulated_desktop.h"
+#include "bench/started_program.h"
 #include "reports/reports.h"
 
 namespace {
@@ -60,8 +60,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s tick-with-drives|tick|temperature-report|hardware-report COUNT\n", argv[0]);
         return 2;
     }
-    SimulatedDesktop desktop;
-    if (const std::string fault = desktop.fault(); !fault.empty()) {
+    StartedProgram program;
+    if (const std::string fault = program.fault(); !fault.empty()) {
         std::fprintf(stderr, "the simulated machine is not ready: %s\n", fault.c_str());
         return 1;
     }

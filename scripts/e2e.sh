@@ -1,6 +1,7 @@
 #!/bin/bash
 # End-to-end run: the real ondravel.exe driven by ondravel_e2e.exe under
-# 64-bit Wine, on an Xvfb display of its own, in a fresh Wine prefix.
+# 64-bit Wine, on an Xvfb display of its own in a fresh Wine prefix, or in the
+# caller's shared session (scripts/wine-session.sh).
 #
 #   scripts/e2e.sh [BUILD_DIR [PACKAGE_ZIP]]     (default: the current directory)
 #

@@ -1,8 +1,9 @@
 #!/bin/bash
 # Whole-process figures of the real ondravel.exe under 64-bit Wine: start-up
 # time, size on disk, memory, handles and CPU per timer tick over about 15
-# seconds, and how it exits. Runs on an Xvfb display of its own, in a fresh
-# Wine prefix, and only prints figures (nothing here passes or fails).
+# seconds, and how it exits. Runs on an Xvfb display of its own in a fresh
+# Wine prefix, or in the caller's shared session (scripts/wine-session.sh),
+# and only prints figures (nothing here passes or fails).
 #
 #   scripts/process-bench.sh [WIN_BUILD_DIR]     (default: the current directory)
 #

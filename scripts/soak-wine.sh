@@ -1,6 +1,7 @@
 #!/bin/bash
 # The real ondravel.exe for a long run under 64-bit Wine, on an Xvfb display
-# of its own, in a fresh Wine prefix: the stand-in GPU library changes its
+# of its own in a fresh Wine prefix, or in the caller's shared session
+# (scripts/wine-session.sh): the stand-in GPU library changes its
 # temperature every second and the report window is opened and closed every
 # 30 seconds (tests/wine_soak/soak_driver.cpp). Every 10 seconds the driver
 # reports the program's handle count and this script adds what Linux sees of

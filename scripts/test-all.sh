@@ -1,18 +1,22 @@
 #!/bin/bash
-# Builds both trees and runs every test:
-#   1. native (Linux, g++): unit tests over the simulated machine, with
-#      AddressSanitizer and UndefinedBehaviorSanitizer;
-#   2. fuzzing (clang): every libFuzzer target for a fixed number of inputs,
+# The test command: builds what the tests need and runs every test, in stages:
+#   the native build (g++, AddressSanitizer and UndefinedBehaviorSanitizer)
+#      and the Windows build (MinGW-w64);
+#   the soak, started: the real ondravel.exe for five minutes (SOAK_SECONDS)
+#      under Wine, its memory and handles held against the first minute.
+#      Five minutes of waiting on the program's timer, it runs in a Wine
+#      session of its own alongside the stages below; its result comes last;
+#   native tests: unit tests over the simulated machine, with the sanitizers;
+#   fuzzing (clang): every libFuzzer target for a fixed number of inputs,
 #      with AddressSanitizer, UBSan and LeakSanitizer (scripts/fuzz.sh);
-#   3. Windows (MinGW-w64): the release package built again from a clean
-#      copy of the tree and held byte for byte against the first build
-#      (scripts/check-reproducible.sh); the Win32 layer's tests under Wine on
-#      Xvfb;
-#   4. end-to-end: the real ondravel.exe driven under Wine, the package
-#      among it, unpacked into Program Files;
-#   5. soak: the real ondravel.exe for five minutes under Wine (SOAK_SECONDS),
-#      its memory and handles sampled and held against the first minute.
-# Then prints the benchmarks' figures (nothing is checked against them).
+#   the release package built again from a clean copy of the tree and held
+#      byte for byte against the Windows build (scripts/check-reproducible.sh);
+#   under Wine on Xvfb, in one Wine prefix booted once for both
+#      (scripts/wine-session.sh): the Win32 layer's tests, and the end-to-end
+#      tests of the real ondravel.exe, the package among them, unpacked into
+#      Program Files.
+# Prints each stage's seconds and the total at the end. Benchmarks and
+# whole-process figures are another command's: scripts/bench-all.sh.
 # Test counts come from the runs' XML reports (ctest's JUnit, GoogleTest's).
 # Usage: scripts/test-all.sh [build-root]   (default: ./build)
 set -uo pipefail
@@ -21,7 +25,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${1:-$ROOT/build}
 JOBS=${JOBS:-2}
 mkdir -p "$BUILD"
-# Absolute: Wine refuses a relative WINEPREFIX, and the prefixes live in here.
+# Absolute: Wine refuses a relative WINEPREFIX, and the prefix lives in here.
 BUILD=$(cd "$BUILD" && pwd)
 
 "$ROOT/scripts/setup-deps.sh" || exit 1
@@ -49,12 +53,67 @@ count_reports() {
   skipped=$((skipped + k))
 }
 
-section() { printf '\n===== %s =====\n' "$1"; }
+# A run that reports no cases of its own: one test, passed or failed by its
+# exit code.
+count_run() {
+  if [ "$1" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+}
 
-section "native build (sanitizers)"
+# ---- Stages and their clocks ----------------------------------------------------
+stage_names=()
+stage_seconds=()
+stage_began=$SECONDS
+started=$SECONDS
+
+end_stage() {
+  [ "${#stage_names[@]}" -gt "${#stage_seconds[@]}" ] && stage_seconds+=($((SECONDS - stage_began)))
+  return 0
+}
+
+stage() {
+  end_stage
+  stage_names+=("$1")
+  stage_began=$SECONDS
+  printf '\n===== %s =====\n' "$1"
+}
+
+# The stage times, the counts, and the exit status.
+finish() {
+  local i total=$((SECONDS - started))
+  end_stage
+  printf '\n===== stage times =====\n'
+  for i in "${!stage_names[@]}"; do
+    printf '  %-50s %5d s\n' "${stage_names[$i]}" "${stage_seconds[$i]}"
+  done
+  printf '  %-50s %5d s (%d min %02d s)\n' "total" "$total" $((total / 60)) $((total % 60))
+  [ "$failed" -eq 0 ] || status=1
+  printf '\n%d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
+  exit $status
+}
+
+# ---- Builds ----------------------------------------------------------------------
+stage "native build (sanitizers)"
 cmake -S "$ROOT" -B "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug -DONDRAVEL_SANITIZE=ON -DONDRAVEL_BENCH=OFF >/dev/null \
-  && cmake --build "$BUILD/native" -j"$JOBS" || { echo "native build failed"; exit 1; }
-section "native tests"
+  && cmake --build "$BUILD/native" -j"$JOBS" || { echo "native build failed"; status=1; finish; }
+
+stage "Windows build (MinGW-w64)"
+cmake -S "$ROOT" -B "$BUILD/windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DONDRAVEL_BENCH=OFF >/dev/null \
+  && cmake --build "$BUILD/windows" -j"$JOBS" || { echo "Windows build failed"; status=1; finish; }
+
+# ---- The soak, alongside everything below -------------------------------------------
+stage "soak started (runs alongside the stages below)"
+soak_seconds=${SOAK_SECONDS:-300}
+# A session of its own (its own prefix, display and wine server): the other
+# Wine stages start and end copies of the program meanwhile, and the soak's
+# copy must not be theirs to see.
+soak_began=$(date +%s)
+"$ROOT/scripts/soak-wine.sh" "$BUILD/windows" "$soak_seconds" >"$BUILD/soak.log" 2>&1 &
+soak_pid=$!
+echo "${soak_seconds} s, its log in $BUILD/soak.log"
+
+# ---- Native ----------------------------------------------------------------------
+stage "native tests"
 rm -f "$BUILD/native-junit.xml"
 ctest --test-dir "$BUILD/native" --output-on-failure -j"$JOBS" --output-junit "$BUILD/native-junit.xml" 2>&1 \
   | tee "$BUILD/native-ctest.log" | grep -vE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed'
@@ -65,25 +124,26 @@ count_reports "$rc" "$BUILD/native-junit.xml"
 # turn, and the simulated soak's series.
 grep -hE '^\[(fault injection|soak)\]' "$BUILD/native/Testing/Temporary/LastTest.log" 2>/dev/null | awk '!seen[$0]++'
 
-section "fuzzing (clang, sanitizers)"
+stage "fuzzing (clang, sanitizers)"
 "$ROOT/scripts/fuzz.sh" "$BUILD/fuzz" 2>&1 | tee "$BUILD/fuzz.log" | grep -vE '^ +Start +[0-9]+:'
 rc=${PIPESTATUS[0]}
 [ "$rc" -eq 0 ] || status=1
 count_reports "$rc" "$BUILD/fuzz/fuzz-junit.xml"
 
-section "Windows build (MinGW-w64)"
-cmake -S "$ROOT" -B "$BUILD/windows" -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=Release >/dev/null \
-  && cmake --build "$BUILD/windows" -j"$JOBS" || { echo "Windows build failed"; exit 1; }
-
-section "release package, built again and compared byte for byte"
+stage "release package, built again and compared byte for byte"
 "$ROOT/scripts/check-reproducible.sh" "$BUILD/windows" "$BUILD/release" 2>&1 | tee "$BUILD/reproducible.log"
 rc=${PIPESTATUS[0]}
 if [ "$rc" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
 
-section "Windows-side tests under Wine"
+# ---- Under Wine -------------------------------------------------------------------
+stage "Wine prefix (one boot for the two below)"
 . "$ROOT/scripts/wine-session.sh"
-if start_wine_session "$BUILD/windows" windows-tests; then
+wine_ready=0
+share_wine_session "$BUILD/windows" wine-tests && wine_ready=1
+[ "$wine_ready" -eq 1 ] && echo "Wine prefix $WINEPREFIX on display $DISPLAY" || echo "no Wine session"
+
+stage "Windows-side tests under Wine"
+if [ "$wine_ready" -eq 1 ]; then
   # GoogleTest reads its report path from the environment, which Wine passes
   # on; the path is the Windows name of a file here.
   rm -f "$BUILD/windows-gtest.xml"
@@ -93,15 +153,13 @@ if start_wine_session "$BUILD/windows" windows-tests; then
   rc=${PIPESTATUS[0]}
   count_reports "$rc" "$BUILD/windows-gtest.xml"
 else
-  echo "no Wine session for the Windows-side tests"
   rc=1
   failed=$((failed + 1))
 fi
 [ "$rc" -eq 0 ] || status=1
-stop_wine_session
 
 if [ -x "$ROOT/scripts/e2e.sh" ]; then
-  section "end-to-end tests under Wine"
+  stage "end-to-end tests under Wine"
   # The package of the stage above when there is one; else e2e.sh packs one.
   package=("$BUILD"/release/dist/ondravel-*-win-x64.zip)
   [ -f "${package[0]}" ] || package=()
@@ -111,17 +169,15 @@ if [ -x "$ROOT/scripts/e2e.sh" ]; then
   count_reports "$rc" "$BUILD/windows/e2e-artifacts/e2e.xml"
 fi
 
-section "soak under Wine (the real program, ${SOAK_SECONDS:-300} s)"
-"$ROOT/scripts/soak-wine.sh" "$BUILD/windows" "${SOAK_SECONDS:-300}" 2>&1 | tee "$BUILD/soak.log"
-rc=${PIPESTATUS[0]}
-if [ "$rc" -eq 0 ]; then passed=$((passed + 1)); else failed=$((failed + 1)); status=1; fi
+stop_wine_session
 
-# ---- Benchmarks: figures only, never part of the counts or the exit status.
-section "benchmarks"
-"$ROOT/scripts/bench-all.sh" "$BUILD" || echo "(benchmarks not run)"
-section "whole-process figures under Wine"
-"$ROOT/scripts/process-bench.sh" "$BUILD/windows" || echo "(not run)"
+stage "soak under Wine (${soak_seconds} s): its end and result"
+wait "$soak_pid"
+rc=$?
+cat "$BUILD/soak.log"
+# Its log's last line is written as it ends.
+echo "(the soak took $(($(stat -c %Y "$BUILD/soak.log") - soak_began)) s, alongside the stages above)"
+[ "$rc" -eq 0 ] || status=1
+count_run "$rc"
 
-[ "$failed" -eq 0 ] || status=1
-printf '\n%d passed, %d failed, %d skipped\n' "$passed" "$failed" "$skipped"
-exit $status
+finish

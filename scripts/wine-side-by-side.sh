@@ -1,7 +1,8 @@
 #!/bin/bash
 # ondravel.exe and the floor program (bench/wine/floor.cpp) side by side
-# under 64-bit Wine, on an Xvfb display of its own, in a fresh Wine prefix
-# with the stand-in GPU library in the system directory: CPU per tick,
+# under 64-bit Wine (a session of its own, or the caller's shared one, see
+# scripts/wine-session.sh) with the stand-in GPU library in the system
+# directory for the run: CPU per tick,
 # resident memory, time to the first widget paint and system calls per tick,
 # each as ondravel / floor. See scripts/wine_side_by_side.py for how each
 # figure is taken.
@@ -21,13 +22,15 @@ fi
 
 . "$(dirname "$0")/wine-session.sh"
 start_wine_session "$build_dir" side-by-side || { echo "  not measured: no Wine session"; exit 2; }
-# Where the program and the floor look for the GPU library.
-cp "$nvml" "$WINEPREFIX/drive_c/windows/system32/nvml.dll"
+# Where the program and the floor look for the GPU library; taken away again
+# at the end, for whatever runs in the prefix next.
+installed_nvml="$WINEPREFIX/drive_c/windows/system32/nvml.dll"
+cp "$nvml" "$installed_nvml"
 # Wine's explorer (the tray) starts with the first program; let it settle so
 # its start-up is not counted as the first run's.
 wine cmd /c exit >/dev/null 2>&1
 # The X server's CPU counts with the platform's share of each tick.
-SIDE_BY_SIDE_XVFB_PID=$(cat "$WINE_SESSION_XVFB_PID_FILE") && export SIDE_BY_SIDE_XVFB_PID
+export SIDE_BY_SIDE_XVFB_PID=$WINE_XVFB_PID
 
 python3 "$(dirname "$0")/wine_side_by_side.py" "$build_dir" "$@"
 
@@ -38,3 +41,4 @@ if [ -f "$excess" ]; then
 else
   echo "  known extra work not timed: $excess is missing"
 fi
+rm -f "$installed_nvml"

@@ -11,66 +11,51 @@
 // Exit code 0 when the figures were taken, 2 when the run itself failed.
 #include <windows.h>
 #include <psapi.h>
-#include <shellapi.h>
 
-#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/app_process.h"
 #include "tests/e2e/e2e_config.h"
+#include "tests/e2e/output_line.h"
 #include "tests/e2e/test_registry.h"
 #include "tests/e2e/tray_area.h"
+#include "tests/e2e/wait_until.h"
 
 namespace {
 
 using e2e::kExitCommand;
 using e2e::kExitTimeoutMs;
 using e2e::kStartTimeoutMs;
+using e2e::line;
+using e2e::nowMs;
 
 constexpr DWORD kTickMs = 1000;  // the program's timer period
 constexpr int kDefaultTicks = 15;
 constexpr int kRowEvery = 5;  // one table row per drive-pass period
+constexpr DWORD kPollMs = 5;
 
 // ---- command line -----------------------------------------------------------
 
 struct Options {
     std::wstring ondravelExe;
-    std::wstring nvmlDll;
+    std::wstring nvmlDll;  // empty: the GPU path is left out
     int ticks = kDefaultTicks;
 };
 
 std::optional<Options> parseOptions() {
-    int argc = 0;
-    const auto freeArgs = [](wchar_t** args) { LocalFree(args); };
-    const std::unique_ptr<wchar_t*, decltype(freeArgs)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), freeArgs);
-    if (!argv) return std::nullopt;
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring arg = argv.get()[i];
-        const auto valueOf = [&](const wchar_t* flag) -> std::optional<std::wstring> {
-            const std::wstring prefix = std::wstring(L"--") + flag + L"=";
-            if (arg.rfind(prefix, 0) != 0) return std::nullopt;
-            return arg.substr(prefix.size());
-        };
-        // One name per branch: a variable declared in an if-condition is
-        // still in scope in its else branches.
-        if (auto exe = valueOf(L"ondravel")) {
-            options.ondravelExe = e2e::toWindowsPath(*exe);
-        } else if (auto dll = valueOf(L"nvml")) {
-            options.nvmlDll = e2e::toWindowsPath(*dll);
-        } else if (auto ticks = valueOf(L"ticks")) {
-            options.ticks = _wtoi(ticks->c_str());
-            if (options.ticks < 1 || options.ticks > 600) return std::nullopt;
-        } else {
-            return std::nullopt;
-        }
+    const auto exe = e2e::commandLineValue(L"ondravel");
+    if (!exe) return std::nullopt;
+    options.ondravelExe = e2e::toWindowsPath(*exe);
+    if (const auto dll = e2e::commandLineValue(L"nvml")) options.nvmlDll = e2e::toWindowsPath(*dll);
+    if (const auto ticks = e2e::commandLineValue(L"ticks")) {
+        options.ticks = _wtoi(ticks->c_str());
+        if (options.ticks < 1 || options.ticks > 600) return std::nullopt;
     }
-    if (options.ondravelExe.empty()) return std::nullopt;
     return options;
 }
 
@@ -86,105 +71,10 @@ std::string narrow(const std::wstring& text) {
     return out;
 }
 
-// ---- clock --------------------------------------------------------------------
-
-double nowMs() {
-    static const LONGLONG frequency = [] {
-        LARGE_INTEGER f{};
-        QueryPerformanceFrequency(&f);
-        return f.QuadPart;
-    }();
-    LARGE_INTEGER counter{};
-    QueryPerformanceCounter(&counter);
-    return static_cast<double>(counter.QuadPart) * 1000.0 / static_cast<double>(frequency);
-}
-
-template <typename Condition>
-bool pollUntil(Condition condition, DWORD timeoutMs) {
-    const double deadline = nowMs() + timeoutMs;
-    for (;;) {
-        if (condition()) return true;
-        if (nowMs() >= deadline) return false;
-        Sleep(5);
-    }
-}
-
 void sleepUntil(double targetMs) {
     const double left = targetMs - nowMs();
     if (left > 0) Sleep(static_cast<DWORD>(left));
 }
-
-// ---- the stand-in GPU library -------------------------------------------------
-
-// Copies the library into the system directory for the run and removes it
-// again afterwards, so the machine is left as it was found.
-class InstalledLibrary {
-public:
-    InstalledLibrary(const std::wstring& source, const std::wstring& target) : target_(target) {
-        installed_ = CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
-    }
-    ~InstalledLibrary() {
-        if (!installed_) return;
-        // The program that just ended may hold the file a moment longer.
-        pollUntil([&] { return DeleteFileW(target_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 3000);
-    }
-    InstalledLibrary(const InstalledLibrary&) = delete;
-    InstalledLibrary& operator=(const InstalledLibrary&) = delete;
-    bool installed() const { return installed_; }
-
-private:
-    std::wstring target_;
-    bool installed_ = false;
-};
-
-// ---- the program's windows and tray entry -------------------------------------
-
-HWND widgetOf(DWORD processId) {
-    HWND widget = FindWindowW(e2e::kWidgetClass, e2e::kWidgetTitle);
-    DWORD owner = 0;
-    if (widget != nullptr) GetWindowThreadProcessId(widget, &owner);
-    return processId == 0 || owner == processId ? widget : nullptr;
-}
-
-// ---- one started copy of the program ------------------------------------------
-
-class Program {
-public:
-    ~Program() {
-        if (process_ == nullptr) return;
-        // Last resort when the run went wrong; the exit command is tried first.
-        if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) {
-            TerminateProcess(process_, 1);
-            WaitForSingleObject(process_, kExitTimeoutMs);
-        }
-        CloseHandle(process_);
-    }
-
-    std::wstring start(const std::wstring& exe) {
-        std::wstring commandLine = L"\"" + exe + L"\"";
-        const auto slash = exe.find_last_of(L"\\/");
-        const std::wstring directory = slash == std::wstring::npos ? std::wstring() : exe.substr(0, slash);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            directory.empty() ? nullptr : directory.c_str(), &startup, &info)) {
-            return L"CreateProcessW failed with error " + std::to_wstring(GetLastError());
-        }
-        CloseHandle(info.hThread);
-        process_ = info.hProcess;
-        processId_ = info.dwProcessId;
-        return {};
-    }
-
-    bool running() const { return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT; }
-    HANDLE handle() const { return process_; }
-    DWORD id() const { return processId_; }
-
-private:
-    HANDLE process_ = nullptr;
-    DWORD processId_ = 0;
-};
 
 // ---- what is measured of the running process ----------------------------------
 
@@ -230,20 +120,6 @@ std::optional<Sample> sample(HANDLE process, HWND widget) {
     return s;
 }
 
-// GetGuiResources as text. A GUI process on Windows always holds some objects
-// of both kinds, so 0 means the platform does not count them (Wine answers 0
-// for every process); printing that 0 would read as "no objects".
-//
-// The Windows-side tests count their own GDI objects under Wine by asking the
-// type of every handle-table index, but Wine keeps one such table per process
-// and GetObjectType sees only the caller's, so that count cannot be taken of
-// another process.
-std::string guiObjects(HANDLE process, DWORD kind) {
-    const DWORD count = GetGuiResources(process, kind);
-    if (count == 0) return "n/a";
-    return std::to_string(count);
-}
-
 std::optional<std::uint64_t> fileSizeKiB(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
@@ -260,17 +136,6 @@ const char* wineVersion() {
 }
 
 // ---- printing -------------------------------------------------------------------
-
-// One line of output, flushed at once so a run cut short still shows what it
-// measured. Plain ASCII ("us" for microseconds): the console may not be UTF-8.
-void line(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
 
 // A live process always has some private memory, handles and CPU time behind
 // it once started, so a 0 means the platform did not report the counter for
@@ -331,34 +196,33 @@ int main() {
     }
     const auto exeKiB = fileSizeKiB(options->ondravelExe);
     if (!exeKiB) return fail("program not found: " + narrow(options->ondravelExe));
-    if (widgetOf(0) != nullptr)
+    if (e2e::countWidgetWindows() != 0)
         return fail("a copy of the program is already running; its single-instance guard would end ours");
 
     // Fresh counters of the stand-in library, so its figures are this run's.
     e2e::deleteUserKey(e2e::kTestKey);
-    std::optional<InstalledLibrary> gpuLibrary;
+    std::optional<e2e::PlacedFile> gpuLibrary;
     const std::wstring nvmlTarget = e2e::systemNvmlPath();
     if (!options->nvmlDll.empty()) {
         if (GetFileAttributesW(nvmlTarget.c_str()) != INVALID_FILE_ATTRIBUTES) {
             return fail("a GPU library is already installed at " + narrow(nvmlTarget) + "; not replacing it");
         }
         gpuLibrary.emplace(options->nvmlDll, nvmlTarget);
-        if (!gpuLibrary->installed())
-            return fail("cannot install the stand-in GPU library " + narrow(options->nvmlDll));
+        if (!gpuLibrary->placed()) return fail("cannot install the stand-in GPU library " + narrow(options->nvmlDll));
     }
 
-    Program program;
+    e2e::AppProcess program;
+    program.useExecutable(options->ondravelExe);
     const double startedAt = nowMs();
-    const std::wstring error = program.start(options->ondravelExe);
+    const std::wstring error = program.start();
     if (!error.empty()) return fail(narrow(error));
 
-    HWND widget = nullptr;
-    pollUntil([&] { return (widget = widgetOf(program.id())) != nullptr || !program.running(); }, kStartTimeoutMs);
+    const HWND widget = program.waitForWidget(kStartTimeoutMs, kPollMs);
     if (widget == nullptr)
         return fail(program.running() ? "no widget window within the start-up bound"
                                       : "the program ended during start-up");
     const double widgetMs = nowMs() - startedAt;
-    if (!pollUntil([&] { return e2e::trayEntryExists(widget); }, kStartTimeoutMs))
+    if (!e2e::waitUntil([&] { return e2e::trayEntryExists(widget); }, kStartTimeoutMs, kPollMs))
         return fail("no tray entry within the start-up bound");
     const double trayMs = nowMs() - startedAt;
 
@@ -373,15 +237,15 @@ int main() {
     }
     const Sample& first = samples.front();
     const Sample& last = samples.back();
-    const std::string gdi = guiObjects(program.handle(), GR_GDIOBJECTS);
-    const std::string user = guiObjects(program.handle(), GR_USEROBJECTS);
+    const std::string gdi = e2e::guiObjects(program.handle(), GR_GDIOBJECTS);
+    const std::string user = e2e::guiObjects(program.handle(), GR_USEROBJECTS);
     const auto gpuInits = e2e::readUserDword(e2e::kTestKey, e2e::kInitCallsValue);
 
     const double exitAt = nowMs();
-    if (!PostMessageW(widget, WM_COMMAND, kExitCommand, 0)) return fail("cannot post the exit command");
+    if (!program.postExitCommand(widget)) return fail("cannot post the exit command");
     // The window goes first (the tray entry with it); what follows is the
     // shutdown of the sensor libraries and the process exit.
-    const bool windowGone = pollUntil([&] { return !IsWindow(widget); }, kExitTimeoutMs);
+    const bool windowGone = e2e::waitUntil([&] { return !IsWindow(widget); }, kExitTimeoutMs, kPollMs);
     const double windowGoneMs = nowMs() - exitAt;
     const bool ended = WaitForSingleObject(program.handle(), kExitTimeoutMs) == WAIT_OBJECT_0;
     const double exitMs = nowMs() - exitAt;

@@ -452,11 +452,23 @@ struct LiveObjects {
     int icons = 0;
     int menus = 0;
     int deviceHandles = 0;
-    int wmiObjects = 0;
+    int comObjects = 0;    // WMI's, the Task Scheduler's and DXGI's
+    int bstrs = 0;         // strings handed to or received from COM calls
+    int globalBlocks = 0;  // global memory not handed over to the clipboard
+    int registryKeys = 0;  // open keys
+    int modules = 0;       // library references taken and not given back
     int windows = 0;
     friend bool operator==(const LiveObjects&, const LiveObjects&) = default;
+    LiveObjects operator-(const LiveObjects& other) const;
+    // "GDI 1 (fonts 1), icons 2, ...": every kind that is not zero, or "none".
+    std::string text() const;
 };
 LiveObjects liveObjects();
+// The system unloads a library that the program kept to its end, as when its
+// process exits: for tests that end the program's life and go on in the same
+// process.
+void unloadAtExit(plat::ModuleHandle module);
+
 // ---- Fault injection -----------------------------------------------------
 // While a count runs, every call of the machine that can fail on Windows and
 // would succeed here counts itself under the platform's name for it; the

@@ -10,9 +10,11 @@ std::optional<std::vector<wchar_t>> g_text;
 namespace plat {
 
 bool copyTextToClipboard(WindowHandle, const wchar_t* text, std::size_t count) {
-    if (g_busy) return false;
     if (text == nullptr && count != 0) return false;
-    if (sim::detail::failsNow("OpenClipboard")) return false;
+    // The text goes into a global block before the clipboard is opened; the
+    // block is the program's until it is freed or the clipboard takes it.
+    const sim::detail::Counted<sim::detail::Kind::GlobalBlock> block;
+    if (g_busy || sim::detail::failsNow("OpenClipboard")) return false;
     g_text = count == 0 ? std::vector<wchar_t>() : std::vector<wchar_t>(text, text + count);
     return true;
 }

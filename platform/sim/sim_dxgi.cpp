@@ -14,7 +14,16 @@ void resetAdapters() { g_adapters = std::vector<plat::AdapterDesc>(); }
 namespace plat {
 
 bool enumerateAdapters(std::vector<AdapterDesc>& out) {
+    using sim::detail::Counted;
+    using sim::detail::Kind;
+    // dxgi.dll is loaded for the call and the factory and each adapter are
+    // held only while they are asked.
+    const Counted<Kind::Module> library;
     if (!g_adapters || sim::detail::failsNow("CreateDXGIFactory1")) return false;
+    const Counted<Kind::ComObject> factory;
+    for (std::size_t i = 0; i < g_adapters->size(); ++i) {
+        const Counted<Kind::ComObject> adapter;
+    }
     out = *g_adapters;
     return true;
 }

@@ -34,10 +34,13 @@ plat::ModuleHandle find(const std::wstring& path) {
     return nullptr;
 }
 
+// A library found and loaded takes one reference, which the program keeps to
+// its end.
 plat::ModuleHandle logged(const std::wstring& path, bool fullPathOnly, plat::ModuleHandle module) {
     if (module != nullptr && sim::detail::failsNow(fullPathOnly ? "LoadLibraryExW" : "LoadLibraryW", path))
         module = nullptr;
     g_loadLog.push_back({path, fullPathOnly, module != nullptr});
+    if (module != nullptr) sim::detail::made(sim::detail::Kind::Module);
     return module;
 }
 
@@ -90,6 +93,10 @@ void addLibrary(const std::wstring& path, Library library) {
     std::erase_if(g_registered, [&](const LibraryRecord* r) { return r->foldedPath == key; });
     g_allLibraries.push_back(std::make_unique<LibraryRecord>(LibraryRecord{key, std::move(library)}));
     g_registered.push_back(g_allLibraries.back().get());
+}
+
+void unloadAtExit(plat::ModuleHandle module) {
+    if (module != nullptr) detail::released(detail::Kind::Module);
 }
 
 void setSystemDirectory(std::optional<std::wstring> dir) { g_systemDirectory = std::move(dir); }

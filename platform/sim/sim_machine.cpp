@@ -36,13 +36,13 @@ std::uintptr_t newHandleValue() {
 bool wasEverIssued(std::uintptr_t value) {
     return value >= kFirstHandleValue && value < g_nextHandleValue && value % 4 == 0;
 }
-
 }  // namespace sim::detail
 
 namespace sim {
 
 // Objects the program still holds survive a reset and stay counted (GDI
-// objects, DCs, icons, menus, open devices, WMI objects), so that a test
+// objects, DCs, icons, menus, open devices, COM objects, library
+// references), so that a test
 // comparing counts before and after sees leaks across it. Handles to the old
 // machine's windows, devices and WMI services reach nothing on the new one.
 void reset() {
@@ -67,11 +67,6 @@ void reset() {
     resetFaults();
     resetNotices();
     ++g_generation;
-}
-
-LiveObjects liveObjects() {
-    return LiveObjects{liveGdiObjects(),    liveIcons(),      liveMenus(),
-                       openDeviceHandles(), liveWmiObjects(), liveWindows()};
 }
 
 }  // namespace sim

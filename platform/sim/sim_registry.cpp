@@ -55,7 +55,14 @@ const sim::RegistryValue* findValue(plat::RegRoot root, const std::wstring& path
 
 namespace plat {
 
+// Each call holds its key open from RegOpenKeyExW (or RegCreateKeyExW) to
+// RegCloseKey, as the Win32 layer does; a key that is missing, or refused,
+// is never opened.
+using OpenKey = sim::detail::Counted<sim::detail::Kind::RegistryKey>;
+
 bool readRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t& out) {
+    if (findKey(keyName(root, path)) == nullptr) return false;
+    const OpenKey key;
     std::optional<std::uint32_t> value = sim::registryDword(root, path, name);
     if (value && sim::detail::failsNow("RegQueryValueExW", name)) value.reset();
     if (value) out = *value;
@@ -64,6 +71,8 @@ bool readRegistryDword(RegRoot root, const std::wstring& path, const std::wstrin
 
 bool readRegistryString(RegRoot root, const std::wstring& path, const std::wstring& name, std::size_t maxBytes,
                         std::wstring& out) {
+    if (findKey(keyName(root, path)) == nullptr) return false;
+    const OpenKey key;
     const sim::RegistryValue* value = findValue(root, path, name);
     if (value == nullptr || value->type != sim::kRegSz || value->data.size() > maxBytes) return false;
     if (sim::detail::failsNow("RegQueryValueExW", name)) return false;
@@ -75,21 +84,25 @@ bool readRegistryString(RegRoot root, const std::wstring& path, const std::wstri
 
 bool writeRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t value) {
     const KeyName key = keyName(root, path);
-    if (g_denied.count(key) != 0 || sim::detail::failsNow("RegSetValueExW", name)) return false;
+    if (g_denied.count(key) != 0) return false;
+    const OpenKey open;
+    if (sim::detail::failsNow("RegSetValueExW", name)) return false;
     makeKey(key)[folded(name)] = sim::RegistryValue{sim::kRegDword, dwordBytes(value)};
     return true;
 }
 
 bool deleteRegistryValue(RegRoot root, const std::wstring& path, const std::wstring& name) {
     const KeyName key = keyName(root, path);
-    if (g_denied.count(key) != 0) return false;
     Values* values = findKey(key);
-    if (values == nullptr || values->count(folded(name)) == 0 || sim::detail::failsNow("RegDeleteValueW", name))
-        return false;
+    if (g_denied.count(key) != 0 || values == nullptr) return false;
+    const OpenKey open;
+    if (values->count(folded(name)) == 0 || sim::detail::failsNow("RegDeleteValueW", name)) return false;
     return values->erase(folded(name)) != 0;
 }
 
 bool registryValueExists(RegRoot root, const std::wstring& path, const std::wstring& name) {
+    if (findKey(keyName(root, path)) == nullptr) return false;
+    const OpenKey key;
     return findValue(root, path, name) != nullptr && !sim::detail::failsNow("RegQueryValueExW", name);
 }
 

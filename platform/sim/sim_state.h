@@ -67,6 +67,25 @@ void resetNotices();
 int injectedFault(const char* call, int ways = 1, std::wstring_view about = {});
 inline bool failsNow(const char* call, std::wstring_view about = {}) { return injectedFault(call, 1, about) != 0; }
 
+// ---- objects made and given back inside the Win32 layer's calls ----
+// What the Win32 layer holds in an owner for the length of one call (or
+// hands to the program), beyond the kinds with handles of their own here:
+// each is counted from its making to its release, so that a path that would
+// leave one behind shows in sim::liveObjects().
+enum class Kind { ComObject, Bstr, GlobalBlock, RegistryKey, Module };
+void made(Kind kind);
+void released(Kind kind);  // misuse when none of the kind is live
+int live(Kind kind);
+// One object of the kind for as long as this lives: the counterpart of an
+// owner in the Win32 layer.
+template <Kind K>
+struct Counted {
+    Counted() { made(K); }
+    ~Counted() { released(K); }
+    Counted(const Counted&) = delete;
+    Counted& operator=(const Counted&) = delete;
+};
+
 // ---- windows ----
 struct WindowRecord {
     Window window;

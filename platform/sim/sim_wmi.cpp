@@ -30,8 +30,9 @@ std::vector<std::uint32_t> g_nextTimeouts;
 std::vector<std::wstring> g_connectLog;
 int g_liveObjects = 0;
 
-// Every simulated COM object counts itself while it lives.
-struct Counted {
+// Every simulated WMI object counts itself while it lives, as a WMI object
+// and as a COM object.
+struct Counted : sim::detail::Counted<sim::detail::Kind::ComObject> {
     Counted() { ++g_liveObjects; }
     ~Counted() { --g_liveObjects; }
     Counted(const Counted&) = delete;
@@ -56,6 +57,8 @@ struct IWbemClassObject : Counted {
 };
 
 namespace {
+
+using Bstr = sim::detail::Counted<sim::detail::Kind::Bstr>;
 
 const sim::WmiValue* property(const IWbemClassObject* object, const wchar_t* name) {
     if (object == nullptr || name == nullptr) return nullptr;
@@ -113,6 +116,7 @@ bool WmiObject::getString(const wchar_t* name, std::wstring& out) const {
     if (value == nullptr) return false;
     const auto* text = std::get_if<std::wstring>(value);
     if (text == nullptr) return false;
+    const Bstr inVariant;       // until VariantClear
     out.assign(text->c_str());  // up to the first NUL
     return true;
 }
@@ -146,7 +150,10 @@ bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const 
         return true;
     }
     if (const auto* v = std::get_if<double>(value)) return int32FromDouble(*v, out);
-    if (const auto* v = std::get_if<std::wstring>(value)) return int32FromText(v->c_str(), out);
+    if (const auto* v = std::get_if<std::wstring>(value)) {
+        const Bstr inVariant;  // until VariantClear
+        return int32FromText(v->c_str(), out);
+    }
     return false;  // VT_NULL
 }
 
@@ -177,6 +184,7 @@ long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& o
     out.enumerator_.reset();
     const IWbemServices* service = service_.get();
     if (service == nullptr) return kEFail;
+    const Bstr language, queryText;  // "WQL" and the query, for the length of the call
     g_queryLog.push_back({service->ns, wql, flags});
     if (service->generation != sim::detail::machineGeneration()) return kEFail;
     auto ns = g_namespaces.find(service->ns);
@@ -203,6 +211,7 @@ WmiLocator WmiLocator::create() {
 WmiService WmiLocator::connect(const std::wstring& ns) const {
     WmiService service;
     if (!locator_) return service;
+    const Bstr path;  // the namespace, for the length of the call
     g_connectLog.push_back(ns);
     auto it = g_namespaces.find(ns);
     if (it == g_namespaces.end() || it->second.connectFails) return service;

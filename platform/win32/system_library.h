@@ -1,4 +1,4 @@
-// Entry points of system libraries that the program does not import.
+// System libraries that the program does not import.
 //
 // The program runs elevated. A library it imports that is not one of the
 // system's known libraries is looked for first in the program's own folder
@@ -7,11 +7,27 @@
 // from the system directory only.
 #pragma once
 
+#include <windows.h>
+
+#include "platform/unique_handle.h"
+
 namespace plat::win32 {
 
-// LoadLibraryExW(file, LOAD_LIBRARY_SEARCH_SYSTEM32), then GetProcAddress.
-// `file` is a plain file name. Null when the library is not in the system
-// directory or does not export `name`. The library stays loaded.
-void* systemLibraryEntry(const wchar_t* file, const char* name);
+// A system library loaded for one use and unloaded again when the holder goes
+// away, so that every use takes one reference and gives it back.
+class SystemLibrary {
+public:
+    // LoadLibraryExW(file, LOAD_LIBRARY_SEARCH_SYSTEM32); `file` is a plain
+    // file name. Empty when the library is not in the system directory.
+    explicit SystemLibrary(const wchar_t* file);
+    explicit operator bool() const { return static_cast<bool>(module_); }
+
+    // GetProcAddress: null when the library is not loaded or does not export
+    // `name`. Valid only while the holder lives.
+    void* entry(const char* name) const;
+
+private:
+    UniqueHandle<HMODULE, FreeLibrary> module_;
+};
 
 }  // namespace plat::win32

@@ -21,9 +21,10 @@ using CreateFactoryFn = HRESULT(WINAPI*)(REFIID, void**);
 bool enumerateAdapters(std::vector<AdapterDesc>& out) {
     out.clear();
     // Not imported: dxgi.dll is not a known library, so an import would be
-    // looked for in the program's folder first.
-    const auto createFactory =
-        reinterpret_cast<CreateFactoryFn>(win32::systemLibraryEntry(L"dxgi.dll", "CreateDXGIFactory"));
+    // looked for in the program's folder first. Unloaded again on return,
+    // after the factory and every adapter are released.
+    const win32::SystemLibrary dxgi(L"dxgi.dll");
+    const auto createFactory = reinterpret_cast<CreateFactoryFn>(dxgi.entry("CreateDXGIFactory"));
     if (createFactory == nullptr) return false;
     win32::ComPtr<IDXGIFactory> factory;
     if (FAILED(createFactory(__uuidof(IDXGIFactory), factory.putVoid())) || !factory) return false;

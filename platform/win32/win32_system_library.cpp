@@ -1,14 +1,14 @@
 // System libraries loaded from the system directory only.
 #include "platform/win32/system_library.h"
 
-#include <windows.h>
-
 namespace plat::win32 {
 
-void* systemLibraryEntry(const wchar_t* file, const char* name) {
-    const HMODULE module = LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module == nullptr) return nullptr;
-    return reinterpret_cast<void*>(GetProcAddress(module, name));
+SystemLibrary::SystemLibrary(const wchar_t* file)
+    : module_(LoadLibraryExW(file, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32)) {}
+
+void* SystemLibrary::entry(const char* name) const {
+    if (!module_) return nullptr;
+    return reinterpret_cast<void*>(GetProcAddress(module_.get(), name));
 }
 
 }  // namespace plat::win32

@@ -1,6 +1,6 @@
 #include "app_process.h"
 
-#include <vector>
+#include <iterator>
 
 #include "e2e_config.h"
 #include "wait_until.h"
@@ -8,27 +8,33 @@
 namespace e2e {
 namespace {
 
-struct WidgetSearch {
-    DWORD processId = 0;  // 0: any process
+// Top-level windows of a class (and title), of one process or of any (0).
+struct WindowSearch {
+    const wchar_t* className = nullptr;
+    const wchar_t* title = nullptr;  // null: any
+    DWORD processId = 0;
     std::vector<HWND> found;
 };
 
-BOOL CALLBACK collectWidget(HWND window, LPARAM param) {
-    auto& search = *reinterpret_cast<WidgetSearch*>(param);
+BOOL CALLBACK collectWindow(HWND window, LPARAM param) {
+    auto& search = *reinterpret_cast<WindowSearch*>(param);
     wchar_t className[64] = {};
-    wchar_t title[64] = {};
     GetClassNameW(window, className, static_cast<int>(std::size(className)));
-    GetWindowTextW(window, title, static_cast<int>(std::size(title)));
-    if (std::wstring(className) != kWidgetClass || std::wstring(title) != kWidgetTitle) return TRUE;
+    if (std::wstring(className) != search.className) return TRUE;
+    if (search.title != nullptr) {
+        wchar_t title[64] = {};
+        GetWindowTextW(window, title, static_cast<int>(std::size(title)));
+        if (std::wstring(title) != search.title) return TRUE;
+    }
     DWORD owner = 0;
     GetWindowThreadProcessId(window, &owner);
     if (search.processId == 0 || owner == search.processId) search.found.push_back(window);
     return TRUE;
 }
 
-std::vector<HWND> widgetWindows(DWORD processId) {
-    WidgetSearch search{processId, {}};
-    EnumWindows(collectWidget, reinterpret_cast<LPARAM>(&search));
+std::vector<HWND> windowsOf(DWORD processId, const wchar_t* className, const wchar_t* title) {
+    WindowSearch search{className, title, processId, {}};
+    EnumWindows(collectWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
 }
 
@@ -42,17 +48,17 @@ std::wstring directoryOf(const std::wstring& path) {
 AppProcess::~AppProcess() {
     if (process_ == nullptr) return;
     if (running()) {
-        const auto windows = widgetWindows(processId_);
+        const HWND shown = widget();
         DWORD code = 0;
-        if (windows.empty() || !postExitCommand(windows.front()) || !waitForExit(kExitTimeoutMs, code)) forceEnd();
+        if (shown == nullptr || !postExitCommand(shown) || !waitForExit(kExitTimeoutMs, code)) forceEnd();
     }
     CloseHandle(process_);
 }
 
-std::wstring AppProcess::start() {
+std::wstring AppProcess::start(const std::wstring& arguments) {
     const std::wstring& exe = exe_.empty() ? paths().ondravelExe : exe_;
     if (GetFileAttributesW(exe.c_str()) == INVALID_FILE_ATTRIBUTES) return L"program not found: " + exe;
-    std::wstring commandLine = L"\"" + exe + L"\"";
+    std::wstring commandLine = L"\"" + exe + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
     const std::wstring workingDir = directoryOf(exe);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -67,17 +73,22 @@ std::wstring AppProcess::start() {
     return {};
 }
 
-HWND AppProcess::waitForWidget(DWORD timeoutMs) const {
-    HWND widget = nullptr;
-    waitUntil(
-        [&] {
-            const auto windows = widgetWindows(processId_);
-            widget = windows.empty() ? nullptr : windows.front();
-            // Stop early when the process ended without a window.
-            return widget != nullptr || !running();
-        },
-        timeoutMs);
-    return widget;
+std::vector<HWND> AppProcess::windows(const wchar_t* className, const wchar_t* title) const {
+    return windowsOf(processId_, className, title);
+}
+
+HWND AppProcess::window(const wchar_t* className, const wchar_t* title) const {
+    const auto found = windows(className, title);
+    return found.empty() ? nullptr : found.front();
+}
+
+HWND AppProcess::widget() const { return window(widgetClass_); }
+
+HWND AppProcess::waitForWidget(DWORD timeoutMs, DWORD stepMs) const {
+    HWND found = nullptr;
+    // Stop early when the process ended without a window.
+    waitUntil([&] { return (found = widget()) != nullptr || !running(); }, timeoutMs, stepMs);
+    return found;
 }
 
 bool AppProcess::waitForExit(DWORD timeoutMs, DWORD& exitCode) const {
@@ -94,13 +105,55 @@ void AppProcess::forceEnd() {
     WaitForSingleObject(process_, kExitTimeoutMs);
 }
 
-int countWidgetWindows() { return static_cast<int>(widgetWindows(0).size()); }
+int countWidgetWindows() { return static_cast<int>(windowsOf(0, kWidgetClass, kWidgetTitle).size()); }
 
 bool instanceMutexExists() {
     HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex);
     if (mutex == nullptr) return false;
     CloseHandle(mutex);
     return true;
+}
+
+std::string guiObjects(HANDLE process, DWORD kind) {
+    const DWORD count = GetGuiResources(process, kind);
+    return count == 0 ? std::string("n/a") : std::to_string(count);
+}
+
+// ---- The report window, from outside ----------------------------------------
+
+HWND reportWindowOf(const AppProcess& app, const wchar_t* title) { return app.window(kReportClass, title); }
+
+HWND textBoxOf(HWND report) { return FindWindowExW(report, nullptr, L"Edit", nullptr); }
+
+std::optional<std::wstring> textOf(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length))
+        return std::nullopt;
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                             kMessageTimeoutMs, &copied))
+        return std::nullopt;
+    text.resize(copied);
+    return text;
+}
+
+std::wstring windowTitle(HWND window) { return textOf(window).value_or(L""); }
+
+bool startsWith(const std::wstring& text, const std::wstring& prefix) { return text.rfind(prefix, 0) == 0; }
+
+// ---- Files around a run -------------------------------------------------------
+
+bool removeWhenFree(const std::wstring& path) {
+    return waitUntil([&] { return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 3000);
+}
+
+PlacedFile::PlacedFile(const std::wstring& source, const std::wstring& target) : target_(target) {
+    placed_ = CopyFileW(source.c_str(), target.c_str(), TRUE) != FALSE;
+}
+
+PlacedFile::~PlacedFile() {
+    if (placed_) removeWhenFree(target_);
 }
 
 }  // namespace e2e

@@ -9,19 +9,6 @@
 namespace e2e {
 namespace {
 
-std::optional<std::wstring> fromCommandLine(const std::wstring& flag) {
-    int argc = 0;
-    const auto freeArgs = [](wchar_t** args) { LocalFree(args); };
-    const std::unique_ptr<wchar_t*, decltype(freeArgs)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), freeArgs);
-    if (!argv) return std::nullopt;
-    const std::wstring prefix = L"--" + flag + L"=";
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring arg = argv.get()[i];
-        if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
-    }
-    return std::nullopt;
-}
-
 std::optional<std::wstring> fromEnvironment(const wchar_t* name) {
     wchar_t buffer[MAX_PATH * 4] = {};
     const DWORD length = GetEnvironmentVariableW(name, buffer, static_cast<DWORD>(std::size(buffer)));
@@ -38,12 +25,25 @@ std::wstring driverDirectory() {
 }
 
 std::wstring choose(const wchar_t* flag, const wchar_t* variable, const std::wstring& fallback) {
-    if (auto value = fromCommandLine(flag)) return toWindowsPath(*value);
+    if (auto value = commandLineValue(flag)) return toWindowsPath(*value);
     if (auto value = fromEnvironment(variable)) return toWindowsPath(*value);
     return fallback;
 }
 
 }  // namespace
+
+std::optional<std::wstring> commandLineValue(const std::wstring& flag) {
+    int argc = 0;
+    const auto freeArgs = [](wchar_t** args) { LocalFree(args); };
+    const std::unique_ptr<wchar_t*, decltype(freeArgs)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), freeArgs);
+    if (!argv) return std::nullopt;
+    const std::wstring prefix = L"--" + flag + L"=";
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv.get()[i];
+        if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+    }
+    return std::nullopt;
+}
 
 std::wstring toWindowsPath(std::wstring path) {
     if (!path.empty() && path.front() == L'/') path = L"Z:" + path;

@@ -13,6 +13,7 @@
 // Unix paths (starting with '/') are taken as paths on Wine's Z: drive.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace e2e {
@@ -39,5 +40,8 @@ std::wstring systemNvmlPath();
 // The 64-bit Program Files folder, without a trailing backslash; empty when
 // the system does not say.
 std::wstring programFilesPath();
+
+// The value of "--flag=VALUE" on this process's command line, as given.
+std::optional<std::wstring> commandLineValue(const std::wstring& flag);
 
 }  // namespace e2e

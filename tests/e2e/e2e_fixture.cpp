@@ -52,11 +52,7 @@ void E2eTest::installFakeNvml() {
         << "cannot copy the stand-in GPU library, error " << GetLastError();
 }
 
-void E2eTest::removeFakeNvml() {
-    const std::wstring path = systemNvmlPath();
-    // A copy of the program that just ended may hold the file a moment longer.
-    waitUntil([&] { return DeleteFileW(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 3000);
-}
+void E2eTest::removeFakeNvml() { removeWhenFree(systemNvmlPath()); }
 
 HWND E2eTest::startApp(AppProcess& app) {
     const std::wstring error = app.start();

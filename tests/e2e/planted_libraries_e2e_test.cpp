@@ -8,7 +8,7 @@
 
 #include "e2e_config.h"
 #include "e2e_fixture.h"
-#include "report_probe.h"
+#include "app_process.h"
 #include "test_registry.h"
 #include "wait_until.h"
 
@@ -30,10 +30,7 @@ public:
     }
     ~PlantedFolder() {
         if (dir_.empty()) return;
-        // A copy of the program that just ended may hold its files a moment longer.
-        for (const std::wstring& file : files_) {
-            waitUntil([&] { return DeleteFileW(file.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; }, 3000);
-        }
+        for (const std::wstring& file : files_) removeWhenFree(file);
         RemoveDirectoryW(dir_.c_str());
     }
     PlantedFolder(const PlantedFolder&) = delete;

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "e2e_fixture.h"
-#include "report_probe.h"
+#include "app_process.h"
 #include "wait_until.h"
 
 namespace e2e {

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "e2e_fixture.h"
-#include "report_probe.h"
 #include "wait_until.h"
 
 namespace e2e {

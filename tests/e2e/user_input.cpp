@@ -1,6 +1,6 @@
 #include "user_input.h"
 
-#include <string>
+#include <vector>
 
 #include "e2e_fixture.h"
 #include "wait_until.h"
@@ -10,23 +10,6 @@ namespace {
 
 // The class of the system's pop-up menu windows.
 constexpr wchar_t kPopupMenuClass[] = L"#32768";
-
-struct MenuSearch {
-    DWORD processId = 0;
-    std::vector<HWND> found;
-};
-
-BOOL CALLBACK collectVisibleMenus(HWND window, LPARAM param) {
-    auto& search = *reinterpret_cast<MenuSearch*>(param);
-    wchar_t className[16] = {};
-    GetClassNameW(window, className, static_cast<int>(std::size(className)));
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (std::wstring(className) == kPopupMenuClass && owner == search.processId && IsWindowVisible(window)) {
-        search.found.push_back(window);
-    }
-    return TRUE;
-}
 
 }  // namespace
 
@@ -44,9 +27,9 @@ bool mouseAt(POINT at, DWORD buttonFlags) {
 }
 
 std::vector<HWND> openMenusOf(const AppProcess& app) {
-    MenuSearch search{app.id(), {}};
-    EnumWindows(collectVisibleMenus, reinterpret_cast<LPARAM>(&search));
-    return search.found;
+    std::vector<HWND> menus = app.windows(kPopupMenuClass);
+    std::erase_if(menus, [](HWND menu) { return !IsWindowVisible(menu); });
+    return menus;
 }
 
 HWND openMenuOf(const AppProcess& app) {

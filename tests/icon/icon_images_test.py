@@ -5,12 +5,12 @@ the drawing they are made from.
     icon_images_test.py [ICON]
 
 ICON is the .ico the Windows build made; without it the icon is made afresh
-in a temporary directory. The decoders here share no code with the writer in
-res/make_icon.py: a bitmap stored upside down, a PNG filter computed wrongly
-or a directory entry pointing at the wrong bytes all show up as pixels that
+in a temporary directory. The decoders here share only the Paeth predictor
+with the writer in res/make_icon.py, which is held against values worked
+out by hand: a bitmap stored upside down, a PNG filter computed wrongly or a
+directory entry pointing at the wrong bytes all show up as pixels that
 differ from the drawing.
 """
-import importlib.util
 import os
 import struct
 import sys
@@ -18,18 +18,10 @@ import tempfile
 import unittest
 import zlib
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "res"))
+import make_icon  # noqa: E402  (found through the path above)
+
 ICON_PATH = None
-
-
-def load_make_icon():
-    spec = importlib.util.spec_from_file_location("make_icon", os.path.join(ROOT, "res", "make_icon.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-make_icon = load_make_icon()
 
 
 # ---- decoders ----------------------------------------------------------------
@@ -67,14 +59,6 @@ def decode_bitmap(blob, size):
     return rows
 
 
-def paeth(a, b, c):
-    p = a + b - c
-    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-    if pa <= pb and pa <= pc:
-        return a
-    return b if pb <= pc else c
-
-
 def unfilter(kind, line, prior):
     out = bytearray(len(line))
     for i, x in enumerate(line):
@@ -90,7 +74,7 @@ def unfilter(kind, line, prior):
         elif kind == 3:
             predictor = (a + b) // 2
         elif kind == 4:
-            predictor = paeth(a, b, c)
+            predictor = make_icon.paeth(a, b, c)
         else:
             raise ValueError("filter type %d" % kind)
         out[i] = (x + predictor) & 0xFF
@@ -189,6 +173,16 @@ class IconImages(unittest.TestCase):
 
 
 class PngFilters(unittest.TestCase):
+    def test_paeth_predicts_the_neighbour_nearest_to_a_plus_b_minus_c(self):
+        # (left a, above b, upper left c) -> prediction; ties go to a, then b.
+        cases = (((10, 20, 15), 15), ((1, 2, 3), 1), ((5, 5, 5), 5), ((100, 50, 0), 100), ((50, 100, 0), 100),
+                 ((0, 10, 20), 0), ((20, 0, 10), 10), ((200, 3, 100), 100), ((3, 200, 100), 100),
+                 ((0, 255, 0), 255), ((255, 0, 0), 255), ((0, 0, 255), 0), ((10, 30, 20), 20),
+                 ((0, 30, 20), 0), ((0, 30, 10), 30))
+        for (a, b, c), predicted in cases:
+            with self.subTest(a=a, b=b, c=c):
+                self.assertEqual(make_icon.paeth(a, b, c), predicted)
+
     # The writer keeps whichever filter compresses best, so a filter the
     # current drawing never picks may be picked after a change to it.
     def test_every_filter_type_decodes_back(self):

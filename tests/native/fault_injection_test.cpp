@@ -31,8 +31,7 @@
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
 #include "tests/support/downloaded_program.h"
-#include "tests/support/live_objects.h"
-#include "tests/support/program_state.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/simulated_desktop.h"
 #include "tests/support/simulated_report.h"
 
@@ -50,11 +49,7 @@ struct Problems {
     }
 };
 
-std::string narrow(const std::wstring& text) {
-    std::string out;
-    for (const wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
-    return out;
-}
+using desk::narrow;
 
 std::string describe(const sim::CountedCall& call) {
     return call.name + (call.about.empty() ? "" : "(" + narrow(call.about) + ")");
@@ -138,23 +133,10 @@ void tick() {
 }
 
 // ---- Checks every run passes --------------------------------------------------------
-bool isZone(const NamedTemp& zone) {
-    for (const desk::Zone& z : desk::kZones) {
-        if (zone.temp == acpiCelsius(z.tenthsKelvin) && (zone.name == z.shownAs || zone.name == desk::kUnnamedZone))
-            return true;
-    }
-    return false;
-}
-
 // Each reading is what its source says, or no reading.
 void checkReadings(Problems& p) {
-    p.check(g_gpuTemp == kNoReading || g_gpuTemp == desk::kGpuCelsius, "GPU reads " + std::to_string(g_gpuTemp));
-    for (const NamedTemp& zone : g_acpi)
-        p.check(isZone(zone), "zone " + narrow(zone.name) + " reads " + std::to_string(zone.temp));
-    for (const DriveInfo& drive : g_drives) {
-        p.check(drive.temp == kNoReading || desk::driveTemperatures(drive.index).count(drive.temp) == 1,
-                "drive " + std::to_string(drive.index) + " reads " + std::to_string(drive.temp));
-    }
+    const std::string wrong = desk::wrongReading(true);
+    p.check(wrong.empty(), wrong);
 }
 
 // A setting in memory is the stored one; the default when its read failed;
@@ -198,8 +180,8 @@ void checkSettings(const Settings& before, bool displaysChange, const Fault& fau
 
 // While the program waits for the user: only what it holds is alive, the
 // readings and settings are sound, and there is at most one tray entry.
-void checkWaiting(const live_objects::Counts& base, const Seen& seen, const Fault& fault, Problems& p) {
-    const std::string leaks = live_objects::leaks(base);
+void checkWaiting(const sim::LiveObjects& base, const Seen& seen, const Fault& fault, Problems& p) {
+    const std::string leaks = unheldObjects(base);
     p.check(leaks.empty(), leaks);
     p.check(simulated_report::window() == nullptr, "a report window is left open");
     p.check(sim::trayEntryCount() <= 1, "more than one tray entry");
@@ -216,11 +198,11 @@ void checkWaiting(const live_objects::Counts& base, const Seen& seen, const Faul
 
 // Once the program has returned: every object is gone, the tray entry too
 // (unless its removal was the failed call), and the mutex is released.
-void checkEnded(const live_objects::Counts& base, int exitCode, const Fault& fault, Problems& p) {
+void checkEnded(const sim::LiveObjects& base, int exitCode, const Fault& fault, Problems& p) {
     p.check(exitCode == 0, "exit code " + std::to_string(exitCode));
-    const std::string leaks = live_objects::leaks(base);
+    const std::string leaks = unheldObjects(base);
     p.check(leaks.empty(), "after the run, " + leaks);
-    p.check(g_widget == nullptr && live_objects::liveWindows() == 0, "a window outlives the program");
+    p.check(g_widget == nullptr && sim::liveWindows() == 0, "a window outlives the program");
     p.check(sim::liveIcons() == base.icons, "the last tray picture outlives the program");
     p.check(sim::trayEntryCount() == (fault.is("Shell_NotifyIconW", L"NIM_DELETE") ? 1 : 0),
             "the tray entry outlives the program");
@@ -522,10 +504,10 @@ struct RunResult {
 };
 
 RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
-    program_state::forget();
+    resetProgram();
     sim::reset();
     desk::install();
-    const live_objects::Counts base = live_objects::onMachine();
+    const sim::LiveObjects base = sim::liveObjects();
 
     RunResult result;
     Problems problems;
@@ -571,7 +553,7 @@ RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
     }
     if (!startUp && !acted) problems.add("start-up never reached the message loop");
     checkEnded(base, exitCode, fault(), problems);
-    program_state::forget();
+    resetProgram();
     result.problems = std::move(problems.list);
     return result;
 }

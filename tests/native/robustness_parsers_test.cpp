@@ -824,6 +824,8 @@ TEST_F(RobustMachineTest, GpuNameAndTemperatureFromAnyLibraryAnswer) {
                        {"nvmlDeviceGetName", entry(nvmlName)}};
     sim::addLibrary(L"C:\\Windows\\system32\\nvml.dll", library);
     for (int round = 0; round < 2000; ++round) {
+        // A new process each round: the last one's library goes with it.
+        sim::unloadAtExit(g_nvml);
         resetNvmlState();
         resetSensorState();
         loadNvml();

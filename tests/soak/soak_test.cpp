@@ -24,8 +24,7 @@
 #include "platform/window.h"
 #include "sensors/readings.h"
 #include "tests/soak/heap_count.h"
-#include "tests/support/live_objects.h"
-#include "tests/support/program_state.h"
+#include "tests/support/fresh_process.h"
 #include "tests/support/simulated_desktop.h"
 
 namespace {
@@ -143,7 +142,7 @@ bool showsAbsurdNumber(const std::wstring& text) {
 struct Sample {
     int tick = 0;
     heap_count::Usage heap;
-    live_objects::Counts live;
+    sim::LiveObjects live;
 };
 
 TEST(Soak, HundredThousandTicksOfFlappingSourcesLeaveObjectsAndHeapAsAfterTheFirstMinute) {
@@ -151,11 +150,11 @@ TEST(Soak, HundredThousandTicksOfFlappingSourcesLeaveObjectsAndHeapAsAfterTheFir
     desk::install();
     desk::g_gpuBehaviour.failEveryNthRead = 7;
     const Answers answers;
-    const live_objects::Counts base = live_objects::onMachine();
+    const sim::LiveObjects base = sim::liveObjects();
 
     std::vector<Sample> series;
     series.reserve(kTicks / kSampleEvery + 2);  // grown during the run, it would count as heap growth
-    live_objects::Counts afterFirstMinute;
+    sim::LiveObjects afterFirstMinute;
     heap_count::Usage firstPeak;
     heap_count::Usage lastPeak;
     int absurdShown = 0;
@@ -188,12 +187,12 @@ TEST(Soak, HundredThousandTicksOfFlappingSourcesLeaveObjectsAndHeapAsAfterTheFir
                 lastPeak.blocks = std::max(lastPeak.blocks, heap.blocks);
             }
             if (t == kFirstMinute) {
-                afterFirstMinute = live_objects::onMachine();
-                EXPECT_EQ(live_objects::leaks(base), "") << "after the first minute";
+                afterFirstMinute = sim::liveObjects();
+                EXPECT_EQ(unheldObjects(base), "") << "after the first minute";
             }
-            if (t == kFirstMinute || t % kSampleEvery == 0) series.push_back({t, heap, live_objects::onMachine()});
+            if (t == kFirstMinute || t % kSampleEvery == 0) series.push_back({t, heap, sim::liveObjects()});
         }
-        EXPECT_EQ(live_objects::leaks(base), "") << "after the last tick";
+        EXPECT_EQ(unheldObjects(base), "") << "after the last tick";
         plat::sendMessage(g_widget, win::kWmCommand, kCommandExit, 0);
     });
     EXPECT_EQ(runOndravel(), 0);
@@ -219,9 +218,9 @@ TEST(Soak, HundredThousandTicksOfFlappingSourcesLeaveObjectsAndHeapAsAfterTheFir
     EXPECT_EQ(fewestZones, 0u);
     EXPECT_EQ(mostZones, 2u) << "the zone at 65535 tenths of a kelvin must never count";
 
-    program_state::forget();
+    resetProgram();
     sim::reset();
-    EXPECT_EQ(live_objects::onMachine(), base) << "after the program and its state are gone";
+    EXPECT_EQ(sim::liveObjects(), base) << "after the program and its state are gone";
 }
 
 }  // namespace

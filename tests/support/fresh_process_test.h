@@ -11,12 +11,7 @@
 
 namespace sim {
 // How gtest shows a snapshot that differs.
-inline void PrintTo(const LiveObjects& live, std::ostream* out) {
-    *out << "{brushes " << live.gdi.brushes << ", fonts " << live.gdi.fonts << ", bitmaps " << live.gdi.bitmaps
-         << ", regions " << live.gdi.regions << ", DCs " << live.gdi.dcs << ", icons " << live.icons << ", menus "
-         << live.menus << ", device handles " << live.deviceHandles << ", WMI objects " << live.wmiObjects
-         << ", windows " << live.windows << "}";
-}
+inline void PrintTo(const LiveObjects& live, std::ostream* out) { *out << "{" << live.text() << "}"; }
 }  // namespace sim
 
 // Starts every test from freshProcess() and checks at the end, once the

@@ -30,11 +30,6 @@ inline plat::WindowHandle widget() {
 
 class RunningAppTest : public FreshProcessTest {
 protected:
-    void TearDown() override {
-        sim::setMessageLoopIdle(nullptr);
-        FreshProcessTest::TearDown();
-    }
-
     // A new machine and program state; tests that loop over several runs call
     // it before each.
     void freshMachine() { freshRow(); }

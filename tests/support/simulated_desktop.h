@@ -20,8 +20,10 @@
 #include "app/settings.h"
 #include "platform/devices.h"
 #include "platform/sim/sim.h"
+#include "sensors/acpi_zones.h"
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"
+#include "sensors/readings.h"
 #include "sensors/storage_counters.h"
 #include "tests/native/sensors_source_fixtures.h"
 
@@ -258,6 +260,42 @@ inline void install() {
     installDrives();
     installMachineFacts();
     storeSettings();
+}
+
+// ---- What the program may show ----------------------------------------------------
+inline std::string narrow(const std::wstring& text) {
+    std::string out;
+    for (const wchar_t c : text) out += c < 0x80 ? static_cast<char>(c) : '?';
+    return out;
+}
+
+inline bool isZoneReading(const NamedTemp& zone) {
+    for (const Zone& z : kZones) {
+        if (zone.temp == acpiCelsius(z.tenthsKelvin) && (zone.name == z.shownAs || zone.name == kUnnamedZone))
+            return true;
+    }
+    return false;
+}
+
+// Empty when every reading the program holds is what its source says, or,
+// where `missingAllowed`, no reading; else the first that is not. Without
+// `missingAllowed`, every source must have been read: the GPU, both zones and
+// every drive that tells a temperature.
+inline std::string wrongReading(bool missingAllowed) {
+    const auto shown = [](const char* what, double temp) {
+        return what + std::string(" reads ") + std::to_string(temp);
+    };
+    if (g_gpuTemp != kGpuCelsius && !(missingAllowed && g_gpuTemp == kNoReading)) return shown("GPU", g_gpuTemp);
+    for (const NamedTemp& zone : g_acpi)
+        if (!isZoneReading(zone)) return shown(("zone " + narrow(zone.name)).c_str(), zone.temp);
+    if (!missingAllowed && g_acpi.size() != std::size(kZones)) return std::to_string(g_acpi.size()) + " zones read";
+    for (const DriveInfo& drive : g_drives) {
+        const std::set<double> told = driveTemperatures(drive.index);
+        const bool missingOk = missingAllowed || told.empty();
+        if (told.count(drive.temp) == 0 && !(missingOk && drive.temp == kNoReading))
+            return shown(("drive " + std::to_string(drive.index)).c_str(), drive.temp);
+    }
+    return {};
 }
 
 }  // namespace simulated_desktop

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cwchar>
 #include <cwctype>
 #include <functional>
 #include <optional>
@@ -244,9 +245,12 @@ TEST(Libraries, SystemDirectoryLoadingAndExports) {
 // The program runs elevated: a library it does not import is taken from the
 // system directory only, never from the folder the program was started from.
 TEST(Libraries, SystemLibraryEntriesComeFromTheSystemDirectoryOnly) {
-    EXPECT_NE(plat::win32::systemLibraryEntry(L"dxgi.dll", "CreateDXGIFactory"), nullptr);
-    EXPECT_EQ(plat::win32::systemLibraryEntry(L"dxgi.dll", "OndravelNoSuchExport"), nullptr);
-    EXPECT_EQ(plat::win32::systemLibraryEntry(L"ondravel_no_such_library.dll", "CreateDXGIFactory"), nullptr);
+    using plat::win32::SystemLibrary;
+    const SystemLibrary dxgi(L"dxgi.dll");
+    EXPECT_NE(dxgi.entry("CreateDXGIFactory"), nullptr);
+    EXPECT_EQ(dxgi.entry("OndravelNoSuchExport"), nullptr);
+    EXPECT_FALSE(SystemLibrary(L"ondravel_no_such_library.dll"));
+    EXPECT_EQ(SystemLibrary(L"ondravel_no_such_library.dll").entry("CreateDXGIFactory"), nullptr);
 
     // The stand-in GPU library is built beside this test: the plain search
     // order finds it there, the system-directory load must not.
@@ -257,7 +261,24 @@ TEST(Libraries, SystemLibraryEntriesComeFromTheSystemDirectoryOnly) {
     ASSERT_NE(plain, nullptr) << "the plain search order does not look beside the program";
     EXPECT_NE(GetProcAddress(plain, "nvmlInit_v2"), nullptr);
     FreeLibrary(plain);
-    EXPECT_EQ(plat::win32::systemLibraryEntry(L"nvml.dll", "nvmlInit_v2"), nullptr);
+    EXPECT_EQ(SystemLibrary(L"nvml.dll").entry("nvmlInit_v2"), nullptr);
+}
+
+// Each use of a system library gives its reference back, so a library that
+// nothing else holds leaves the process with its holder. (Wine keeps
+// dxgi.dll once a factory was made: one the process has not loaded is used.)
+TEST(Libraries, ASystemLibraryIsUnloadedWithItsHolder) {
+    const wchar_t* unused = nullptr;
+    for (const wchar_t* file : {L"msacm32.dll", L"mpr.dll", L"wtsapi32.dll", L"version.dll"})
+        if (unused == nullptr && GetModuleHandleW(file) == nullptr) unused = file;
+    if (unused == nullptr) GTEST_SKIP() << "every candidate library is loaded already";
+    {
+        const plat::win32::SystemLibrary library(unused);
+        ASSERT_TRUE(library);
+        EXPECT_NE(GetModuleHandleW(unused), nullptr);
+    }
+    EXPECT_EQ(GetModuleHandleW(unused), nullptr)
+        << "the reference to " << std::string(unused, unused + std::wcslen(unused)) << " was not given back";
 }
 
 // The token's user as a SID, the desktop's user beside it, and the forms in

@@ -20,20 +20,17 @@
 // GetProcessHandleCount and GetGuiResources answer 0 there for another
 // process, so the GDI and USER object counts print as n/a under Wine.
 #include <windows.h>
-#include <shellapi.h>
 #include <winternl.h>
 
-#include <cstdarg>
 #include <cstddef>
-#include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/e2e/app_process.h"
 #include "tests/e2e/e2e_config.h"
+#include "tests/e2e/output_line.h"
 #include "tests/e2e/test_registry.h"
 #include "tests/e2e/wait_until.h"
 
@@ -52,19 +49,9 @@ constexpr int kWarmUpSeconds = 60;
 constexpr int kWarmUpReportEverySeconds = 10;
 constexpr int kWarmUpReportOpenAt = 3;
 constexpr int kWarmUpReportCloseAt = 7;
-constexpr UINT_PTR kTempReportCommand = 101;
-constexpr UINT_PTR kSpecReportCommand = 102;
-constexpr wchar_t kReportClass[] = L"ODVReport";
 constexpr DWORD kWindowTimeoutMs = 10000;
 
-void line(const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using e2e::line;
 
 int fail(const char* why) {
     line("fail %s", why);
@@ -72,38 +59,9 @@ int fail(const char* why) {
 }
 
 std::optional<int> secondsFromCommandLine() {
-    int argc = 0;
-    const auto freeArgs = [](wchar_t** args) { LocalFree(args); };
-    const std::unique_ptr<wchar_t*, decltype(freeArgs)> argv(CommandLineToArgvW(GetCommandLineW(), &argc), freeArgs);
-    if (!argv) return std::nullopt;
-    const std::wstring prefix = L"--seconds=";
-    for (int i = 1; i < argc; ++i) {
-        const std::wstring arg = argv.get()[i];
-        if (arg.rfind(prefix, 0) == 0) return _wtoi(arg.c_str() + prefix.size());
-    }
-    return kDefaultSeconds;
+    const std::optional<std::wstring> seconds = e2e::commandLineValue(L"seconds");
+    return seconds ? _wtoi(seconds->c_str()) : kDefaultSeconds;
 }
-
-// The library in the system directory for the run, removed again afterwards.
-class InstalledLibrary {
-public:
-    explicit InstalledLibrary(const std::wstring& source) {
-        if (GetFileAttributesW(target_.c_str()) != INVALID_FILE_ATTRIBUTES) return;  // not ours to replace
-        installed_ = CopyFileW(source.c_str(), target_.c_str(), TRUE) != FALSE;
-    }
-    ~InstalledLibrary() {
-        if (installed_)
-            e2e::waitUntil([&] { return DeleteFileW(target_.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND; },
-                           3000);
-    }
-    InstalledLibrary(const InstalledLibrary&) = delete;
-    InstalledLibrary& operator=(const InstalledLibrary&) = delete;
-    bool installed() const { return installed_; }
-
-private:
-    std::wstring target_ = e2e::systemNvmlPath();
-    bool installed_ = false;
-};
 
 // SYSTEM_HANDLE_INFORMATION, which the SDK headers leave out: a count, then
 // one entry for every open handle of every process.
@@ -150,33 +108,6 @@ std::optional<ULONG> handleCount(DWORD processId) {
     return owned;
 }
 
-std::string guiObjects(HANDLE process, DWORD kind) {
-    const DWORD count = GetGuiResources(process, kind);
-    return count == 0 ? std::string("n/a") : std::to_string(count);
-}
-
-struct ReportSearch {
-    DWORD processId = 0;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK findReport(HWND window, LPARAM param) {
-    auto& search = *reinterpret_cast<ReportSearch*>(param);
-    wchar_t className[64] = {};
-    GetClassNameW(window, className, static_cast<int>(std::size(className)));
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (std::wstring(className) != kReportClass || owner != search.processId) return TRUE;
-    search.found = window;
-    return FALSE;
-}
-
-HWND reportWindow(DWORD processId) {
-    ReportSearch search{processId, nullptr};
-    EnumWindows(findReport, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Sends a menu command and waits until the program has handled it.
 bool runCommand(HWND widget, UINT_PTR command) {
     DWORD_PTR result = 0;
@@ -192,14 +123,13 @@ int main() {
     e2e::deleteUserKey(e2e::kTestKey);
     unsigned int gpuCelsius = 50;
     e2e::writeUserDword(e2e::kTestKey, e2e::kGpuTempValue, gpuCelsius);
-    const InstalledLibrary library(e2e::paths().nvmlDll);
-    if (!library.installed()) return fail("cannot install the stand-in GPU library");
+    const e2e::PlacedFile library(e2e::paths().nvmlDll, e2e::systemNvmlPath());
+    if (!library.placed()) return fail("cannot install the stand-in GPU library");
 
     e2e::AppProcess program;
     if (!program.start().empty()) return fail("cannot start the program");
     const HWND widget = program.waitForWidget();
     if (widget == nullptr) return fail("no widget window");
-    const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, program.id());
 
     const ULONGLONG startMs = GetTickCount64();
     for (int second = 1; second <= *seconds; ++second) {
@@ -216,23 +146,24 @@ int main() {
         if (inPeriod == (warmingUp ? kWarmUpReportOpenAt : kReportOpenAt)) {
             // The temperature report, then the same window turned into the
             // specification report; each command returns once it is handled.
-            const bool shown = runCommand(widget, kTempReportCommand) && reportWindow(program.id()) != nullptr &&
-                               runCommand(widget, kSpecReportCommand);
+            const bool shown = runCommand(widget, e2e::kTempReportCommand) &&
+                               program.window(e2e::kReportClass) != nullptr &&
+                               runCommand(widget, e2e::kSpecReportCommand);
             line("report %d %s", second, shown ? "opened" : "did not open");
         }
         if (inPeriod == (warmingUp ? kWarmUpReportCloseAt : kReportCloseAt)) {
-            if (const HWND report = reportWindow(program.id())) {
+            if (const HWND report = program.window(e2e::kReportClass)) {
                 PostMessageW(report, WM_CLOSE, 0, 0);
-                e2e::waitUntil([&] { return reportWindow(program.id()) == nullptr; }, kWindowTimeoutMs);
+                e2e::waitUntil([&] { return program.window(e2e::kReportClass) == nullptr; }, kWindowTimeoutMs);
             }
         }
         if (second % kSampleEverySeconds == 0) {
             const std::optional<ULONG> handles = handleCount(program.id());
             line("sample %d handles=%s gdi=%s user=%s", second, handles ? std::to_string(*handles).c_str() : "n/a",
-                 guiObjects(process, GR_GDIOBJECTS).c_str(), guiObjects(process, GR_USEROBJECTS).c_str());
+                 e2e::guiObjects(program.handle(), GR_GDIOBJECTS).c_str(),
+                 e2e::guiObjects(program.handle(), GR_USEROBJECTS).c_str());
         }
     }
-    if (process != nullptr) CloseHandle(process);
 
     DWORD exitCode = 0;
     if (!program.postExitCommand(widget) || !program.waitForExit(e2e::kExitTimeoutMs, exitCode))
