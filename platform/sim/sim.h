@@ -104,7 +104,7 @@ struct WmiQueryAnswer {
     long hr = 0;                  // ExecQuery's result; negative fails
     bool nullEnumerator = false;  // success without an enumerator
     std::vector<WmiObjectData> objects;
-    int timeOutAt = -1;  // Next for this index (0-based) times out
+    int timeOutAt = -1;  // Next for this index (0-based; the count of objects: the end) times out once
 };
 struct WmiNamespace {
     bool connectFails = false;

@@ -1,7 +1,7 @@
 // The logic spells the Windows numbers it needs itself, so that it builds
 // without <windows.h>: the messages in platform/win_constants.h, the numbers
 // one platform call takes next to that call (window.h, tray.h, gdi.h,
-// devices.h, wmi.h), the registry value types in the simulated
+// devices.h, wmi.h, outside_bytes.h), the registry value types in the simulated
 // machine's sim.h. The simulated machine takes them on trust. Here every one
 // is held against the platform's own headers, so a wrong number fails the
 // Windows build instead of misbehaving on a real machine only.
@@ -14,6 +14,7 @@
 
 #include "platform/devices.h"
 #include "platform/gdi.h"
+#include "platform/outside_bytes.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
@@ -50,6 +51,7 @@ static_assert(sameAs(sim::kRegNone, REG_NONE) && sameAs(sim::kRegSz, REG_SZ) &&
               sameAs(sim::kRegExpandSz, REG_EXPAND_SZ) && sameAs(sim::kRegBinary, REG_BINARY) &&
               sameAs(sim::kRegDword, REG_DWORD) && sameAs(sim::kRegMultiSz, REG_MULTI_SZ) &&
               sameAs(sim::kRegQword, REG_QWORD));
+static_assert(sameAs(win::kRegSz, REG_SZ) && sameAs(win::kRegDword, REG_DWORD));
 static_assert(sameAs(win::kGenericRead, GENERIC_READ) && sameAs(win::kGenericWrite, GENERIC_WRITE) &&
               sameAs(win::kIoctlDiskGetLengthInfo, IOCTL_DISK_GET_LENGTH_INFO));
 static_assert(sameAs(win::kSOk, S_OK) && sameAs(win::kSFalse, S_FALSE) &&
