@@ -13,6 +13,11 @@ namespace {
 plat::WindowHandle g_dialog = nullptr;  // the report window; null while none is open
 plat::WindowHandle g_edit = nullptr;    // its text box
 int g_dialogMode = 0;                   // 1: temperature detail, else the hardware report
+// The window class as start-up registered it, and whether that succeeded: a
+// registration that failed is tried again when a report is asked for, so
+// that one failure at start-up does not keep the reports shut for the run.
+plat::WindowClass g_reportClass;
+bool g_reportClassRegistered = false;
 
 constexpr std::int32_t kDialogWidth = 540;
 constexpr std::int32_t kDialogHeight = 440;
@@ -67,6 +72,11 @@ void copyReportText(plat::WindowHandle dialog) {
 
 }  // namespace
 
+void registerReportClass(plat::ModuleHandle module, plat::IconHandle appIcon) {
+    g_reportClass = plat::WindowClass{kReportClass, 0, DialogProc, module, appIcon, win::kColorBtnFace + 1};
+    g_reportClassRegistered = plat::registerWindowClass(g_reportClass);
+}
+
 void openDialog(int mode, const std::wstring& title) {
     g_dialogMode = mode;
     if (g_dialog) {
@@ -75,6 +85,8 @@ void openDialog(int mode, const std::wstring& title) {
         plat::setForegroundWindow(g_dialog);
         return;
     }
+    if (!g_reportClassRegistered && g_reportClass.proc != nullptr)
+        g_reportClassRegistered = plat::registerWindowClass(g_reportClass);
     plat::WindowSpec spec;
     spec.exStyle = win::kWsExTopmost;
     spec.className = kReportClass;
@@ -127,4 +139,6 @@ void resetReportWindowState() {
     g_dialog = nullptr;
     g_edit = nullptr;
     g_dialogMode = 0;
+    g_reportClass = plat::WindowClass{};
+    g_reportClassRegistered = false;
 }

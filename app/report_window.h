@@ -11,7 +11,10 @@ inline constexpr wchar_t kReportClass[] = L"ODVReport";
 inline constexpr int kReportTemperature = 1;
 inline constexpr int kReportHardware = 2;
 
+// Registers the report window's class "ODVReport" (start-up).
+void registerReportClass(plat::ModuleHandle module, plat::IconHandle appIcon);
 // Shows the report of `mode` under `title`, creating the window or re-using it.
+// The class is registered again first when start-up could not register it.
 void openDialog(int mode, const std::wstring& title);
 // Rebuilds the open window's text for the last mode opened, after a full
 // refresh; does nothing while no window is open.
@@ -19,5 +22,6 @@ void fillDialog();
 
 std::intptr_t DialogProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
-// Back to no window and mode 0: the window, if any, is destroyed. For tests.
+// Back to no window, mode 0 and no class registered: the window, if any, is
+// destroyed. For tests.
 void resetReportWindowState();
