@@ -15,6 +15,11 @@ plat::WindowHandle g_edit = nullptr;    // its text box
 // The report of the last openDialog, kept after the window closes; any mode
 // but the temperature detail shows the specification report.
 ReportMode g_dialogMode = ReportMode::Temperature;
+// The window class as start-up registered it, and whether that succeeded: a
+// registration that failed is tried again when a report is asked for, so
+// that one failure at start-up does not keep the reports shut for the run.
+plat::WindowClass g_reportClass;
+bool g_reportClassRegistered = false;
 
 constexpr std::int32_t kDialogWidth = 540;
 constexpr std::int32_t kDialogHeight = 440;
@@ -69,6 +74,11 @@ void copyReportText(plat::WindowHandle dialog) {
 
 }  // namespace
 
+void registerReportClass(plat::ModuleHandle module, plat::IconHandle appIcon) {
+    g_reportClass = plat::WindowClass{kReportClass, 0, DialogProc, module, appIcon, win::kColorBtnFace + 1};
+    g_reportClassRegistered = plat::registerWindowClass(g_reportClass);
+}
+
 void openDialog(ReportMode mode, const std::wstring& title) {
     g_dialogMode = mode;
     if (g_dialog) {
@@ -77,6 +87,8 @@ void openDialog(ReportMode mode, const std::wstring& title) {
         plat::setForegroundWindow(g_dialog);
         return;
     }
+    if (!g_reportClassRegistered && g_reportClass.proc != nullptr)
+        g_reportClassRegistered = plat::registerWindowClass(g_reportClass);
     plat::WindowSpec spec;
     spec.exStyle = win::kWsExTopmost;
     spec.className = kReportClass;
@@ -129,4 +141,6 @@ void resetReportWindowState() {
     g_dialog = nullptr;
     g_edit = nullptr;
     g_dialogMode = ReportMode::Temperature;
+    g_reportClass = plat::WindowClass{};
+    g_reportClassRegistered = false;
 }

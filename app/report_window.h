@@ -12,7 +12,10 @@ inline constexpr wchar_t kReportClass[] = L"ODVReport";
 // The report the window shows.
 enum class ReportMode : int { Temperature = 1, Specification = 2 };
 
+// Registers the report window's class "ODVReport" (start-up).
+void registerReportClass(plat::ModuleHandle module, plat::IconHandle appIcon);
 // Shows the report of `mode` under `title`, creating the window or re-using it.
+// The class is registered again first when start-up could not register it.
 void openDialog(ReportMode mode, const std::wstring& title);
 // Rebuilds the open window's text for the last mode opened, after a full
 // refresh; does nothing while no window is open.
@@ -20,6 +23,6 @@ void fillDialog();
 
 std::intptr_t DialogProc(plat::WindowHandle window, std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam);
 
-// Back to no window and the temperature detail: the window, if any, is
-// destroyed. For tests.
+// Back to no window, the temperature detail and no class registered: the
+// window, if any, is destroyed. For tests.
 void resetReportWindowState();

@@ -31,7 +31,7 @@ void createFontAndClasses(plat::ModuleHandle module) {
 
     const plat::IconHandle appIcon = plat::loadAppIcon(module, kAppIconId);
     plat::registerWindowClass(plat::WindowClass{kWidgetClass, win::kCsDblClks, WidgetProc, module, appIcon, 0});
-    plat::registerWindowClass(plat::WindowClass{kReportClass, 0, DialogProc, module, appIcon, win::kColorBtnFace + 1});
+    registerReportClass(module, appIcon);
 }
 
 plat::WindowHandle createWidget(plat::ModuleHandle module, plat::Point at) {

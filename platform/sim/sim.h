@@ -104,7 +104,7 @@ struct WmiQueryAnswer {
     long hr = 0;                  // ExecQuery's result; negative fails
     bool nullEnumerator = false;  // success without an enumerator
     std::vector<WmiObjectData> objects;
-    int timeOutAt = -1;  // Next for this index (0-based) times out
+    int timeOutAt = -1;  // Next for this index (0-based; the count of objects: the end) times out once
 };
 struct WmiNamespace {
     bool connectFails = false;
@@ -441,7 +441,9 @@ void setLogicalProcessorCount(std::uint32_t count);  // all in one processor gro
 void setProcessorGroups(std::vector<std::uint32_t> logicalPerGroup);
 void setProcessorCoreRecords(std::optional<std::vector<std::uint8_t>> records);
 void setTotalPhysicalMemory(std::optional<std::uint64_t> bytes);
-void setAdapters(std::optional<std::vector<plat::AdapterDesc>> adapters);  // nullopt: no factory
+// nullopt: no factory. A description is handed out as GetDesc's 128-unit
+// field holds it: cut to 128 units, with no NUL when it fills them all.
+void setAdapters(std::optional<std::vector<plat::AdapterDesc>> adapters);
 
 // ---- Live objects, all at once -----------------------------------------------
 // Everything a program can leave behind on the machine. Tests take one
@@ -476,6 +478,8 @@ void unloadAtExit(plat::ModuleHandle module);
 // an error code, false, an empty answer). Calls with more than one way:
 //   DeviceIoControl             1 fails; 2 succeeds with half the answer's bytes
 //   IEnumWbemClassObject::Next  1 ends the enumeration early; 2 times out
+//                               (the one that finds no more objects is
+//                               counted too, about "the end")
 //   CreateMutexW                1 no handle; 2 access denied (reported as
 //                               another copy running, as the Win32 layer does)
 struct CountedCall {

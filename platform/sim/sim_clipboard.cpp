@@ -10,13 +10,21 @@ std::optional<std::vector<wchar_t>> g_text;
 namespace plat {
 
 bool copyTextToClipboard(WindowHandle, const wchar_t* text, std::size_t count) {
+    using sim::detail::failsNow;
     if (text == nullptr && count != 0) return false;
-    // The text goes into a global block before the clipboard is opened; the
-    // block is the program's until it is freed or the clipboard takes it.
+    // The Win32 layer's calls in its order: the block is made and filled
+    // before the clipboard is opened, and once emptied the clipboard stays
+    // empty when the hand-over fails. The block is the program's until it is
+    // freed or the clipboard takes it.
+    if (failsNow("GlobalAlloc")) return false;
     const sim::detail::Counted<sim::detail::Kind::GlobalBlock> block;
-    if (g_busy || sim::detail::failsNow("OpenClipboard")) return false;
-    g_text = count == 0 ? std::vector<wchar_t>() : std::vector<wchar_t>(text, text + count);
-    return true;
+    if (failsNow("GlobalLock")) return false;
+    if (g_busy || failsNow("OpenClipboard")) return false;
+    if (!failsNow("EmptyClipboard")) g_text.reset();
+    const bool handedOver = !failsNow("SetClipboardData");
+    if (handedOver) g_text = count == 0 ? std::vector<wchar_t>() : std::vector<wchar_t>(text, text + count);
+    failsNow("CloseClipboard");  // its failure leaves nothing the program could mend
+    return handedOver;
 }
 
 }  // namespace plat

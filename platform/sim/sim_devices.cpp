@@ -1,9 +1,9 @@
 // Device files answering I/O controls with configured bytes.
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
 #include "platform/devices.h"
+#include "platform/outside_bytes.h"
 #include "platform/sim/sim_state.h"
 
 namespace {
@@ -75,18 +75,21 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
         if (fault == 1) return false;
         answer.out.resize(answer.out.size() / 2);  // a driver that answers short
     }
-    const std::uint32_t count = out == nullptr ? 0 : std::min(static_cast<std::uint32_t>(answer.out.size()), outSize);
+    const std::uint32_t count = out == nullptr ? 0 : countWithin(answer.out.size(), outSize);
     if (count != 0) std::memcpy(out, answer.out.data(), count);
     if (returned != nullptr) *returned = count;
     return true;
 }
 
-// The simulated system code page is ISO-8859-1: each byte is the character of
-// the same number. As with the real call, text that does not fit fails whole.
 std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
-    if (bytes == nullptr || size == 0 || size > maxChars) return {};
-    if (sim::detail::failsNow("MultiByteToWideChar")) return {};
-    return std::wstring(bytes, bytes + size);
+    return wideFromCodePage(bytes, size, maxChars, [](const char* text, int count, wchar_t* out, int capacity) {
+        // The simulated system code page is ISO-8859-1: each byte is the
+        // character of the same number. As with the real call, text that does
+        // not fit fails whole.
+        if (count > capacity || sim::detail::failsNow("MultiByteToWideChar")) return 0;
+        for (int i = 0; i < count; ++i) out[i] = static_cast<unsigned char>(text[i]);
+        return count;
+    });
 }
 
 }  // namespace plat

@@ -1,11 +1,11 @@
 // The registry: typed values by key, as tests planted them or the program
 // wrote them. Keys and value names compare case-insensitively, as on Windows.
-#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "platform/outside_bytes.h"
 #include "platform/registry.h"
 #include "platform/sim/sim_state.h"
 
@@ -51,6 +51,19 @@ const sim::RegistryValue* findValue(plat::RegRoot root, const std::wstring& path
     return it == values->end() ? nullptr : &it->second;
 }
 
+// RegQueryValueExW on a stored value: its type, size and data when they fit
+// the buffer, else ERROR_MORE_DATA.
+plat::ValueQuery storedValueQuery(plat::RegRoot root, const std::wstring& path, const std::wstring& name) {
+    return [root, &path, &name](std::uint8_t* buffer, std::uint32_t capacity) {
+        const sim::RegistryValue* value = findValue(root, path, name);
+        if (value == nullptr) return plat::ValueAnswer{};
+        const bool fits = value->data.size() <= capacity;
+        if (fits && sim::detail::failsNow("RegQueryValueExW", name)) return plat::ValueAnswer{};
+        if (fits && !value->data.empty()) std::memcpy(buffer, value->data.data(), value->data.size());
+        return plat::ValueAnswer{fits, value->type, value->data.size()};
+    };
+}
+
 }  // namespace
 
 namespace plat {
@@ -63,23 +76,14 @@ using OpenKey = sim::detail::Counted<sim::detail::Kind::RegistryKey>;
 bool readRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t& out) {
     if (findKey(keyName(root, path)) == nullptr) return false;
     const OpenKey key;
-    std::optional<std::uint32_t> value = sim::registryDword(root, path, name);
-    if (value && sim::detail::failsNow("RegQueryValueExW", name)) value.reset();
-    if (value) out = *value;
-    return value.has_value();
+    return dwordFromQuery(storedValueQuery(root, path, name), out);
 }
 
 bool readRegistryString(RegRoot root, const std::wstring& path, const std::wstring& name, std::size_t maxBytes,
                         std::wstring& out) {
     if (findKey(keyName(root, path)) == nullptr) return false;
     const OpenKey key;
-    const sim::RegistryValue* value = findValue(root, path, name);
-    if (value == nullptr || value->type != sim::kRegSz || value->data.size() > maxBytes) return false;
-    if (sim::detail::failsNow("RegQueryValueExW", name)) return false;
-    std::wstring units(value->data.size() / sizeof(wchar_t), L'\0');
-    if (!units.empty()) std::memcpy(units.data(), value->data.data(), units.size() * sizeof(wchar_t));
-    out.assign(units.begin(), std::find(units.begin(), units.end(), L'\0'));
-    return true;
+    return stringFromQuery(maxBytes, storedValueQuery(root, path, name), out);
 }
 
 bool writeRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t value) {

@@ -4,6 +4,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/outside_bytes.h"
 #include "platform/sim/sim_state.h"
 #include "platform/wmi.h"
 
@@ -116,8 +117,8 @@ bool WmiObject::getString(const wchar_t* name, std::wstring& out) const {
     if (value == nullptr) return false;
     const auto* text = std::get_if<std::wstring>(value);
     if (text == nullptr) return false;
-    const Bstr inVariant;       // until VariantClear
-    out.assign(text->c_str());  // up to the first NUL
+    const Bstr inVariant;  // until VariantClear
+    out = plat::textBeforeNul(text->data(), text->size());
     return true;
 }
 
@@ -165,14 +166,17 @@ WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out) const
     IEnumWbemClassObject* e = enumerator_.get();
     if (e == nullptr) return WmiNext::End;
     g_nextTimeouts.push_back(timeoutMs);
-    if (e->index >= e->objects.size()) return WmiNext::End;
-    if (const int fault = sim::detail::injectedFault("IEnumWbemClassObject::Next", 2))
+    // The Next that finds no more objects is a call like the others: it too
+    // can fail, or time out when the provider is slow to tell the end.
+    const bool more = e->index < e->objects.size();
+    if (const int fault = sim::detail::injectedFault("IEnumWbemClassObject::Next", 2, more ? L"" : L"the end"))
         return fault == 2 ? WmiNext::TimedOut : WmiNext::End;
     if (static_cast<std::size_t>(e->timeOutAt) == e->index && e->timeOutAt >= 0) {
-        // The object is late, not lost: a later call would still get it.
+        // The object (or the end) is late, not lost: a later call would still get it.
         e->timeOutAt = -1;
         return WmiNext::TimedOut;
     }
+    if (!more) return WmiNext::End;
     out.object_.reset(new IWbemClassObject{{}, e->objects[e->index++]});
     return WmiNext::Object;
 }

@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstdint>
 
+#include "platform/outside_bytes.h"
+
 namespace plat {
 namespace {
 
@@ -29,17 +31,14 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
                                                outSize, &written, nullptr);
     // A driver cannot report more than the buffer it was given; never pass on
     // a count that would lead a caller past its buffer.
-    if (returned) *returned = ok ? (written <= outSize ? written : outSize) : 0;
+    if (returned) *returned = ok ? countWithin(written, outSize) : 0;
     return ok != FALSE;
 }
 
 std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
-    if (!bytes || size == 0 || maxChars == 0 || size > INT_MAX || maxChars > INT_MAX) return {};
-    std::wstring text(maxChars, L'\0');
-    const int made = MultiByteToWideChar(CP_ACP, 0, reinterpret_cast<const char*>(bytes), static_cast<int>(size),
-                                         text.data(), static_cast<int>(maxChars));
-    text.resize(made > 0 ? static_cast<std::size_t>(made) : 0);
-    return text;
+    return wideFromCodePage(bytes, size, maxChars, [](const char* text, int count, wchar_t* out, int capacity) {
+        return MultiByteToWideChar(CP_ACP, 0, text, count, out, capacity);
+    });
 }
 
 }  // namespace plat

@@ -4,10 +4,10 @@
 #include <windows.h>
 #include <dxgi.h>
 
-#include <cwchar>
 #include <iterator>
 #include <utility>
 
+#include "platform/outside_bytes.h"
 #include "platform/win32/com_ptr.h"
 #include "platform/win32/system_library.h"
 
@@ -34,7 +34,8 @@ bool enumerateAdapters(std::vector<AdapterDesc>& out) {
         DXGI_ADAPTER_DESC desc{};
         if (FAILED(adapter->GetDesc(&desc))) continue;
         AdapterDesc entry;
-        entry.description.assign(desc.Description, wcsnlen(desc.Description, std::size(desc.Description)));
+        // The field need not hold a NUL: never read past its 128 units.
+        entry.description = textBeforeNul(desc.Description, std::size(desc.Description));
         entry.vendorId = desc.VendorId;
         entry.dedicatedVideoMemory = desc.DedicatedVideoMemory;
         out.push_back(std::move(entry));

@@ -3,9 +3,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <vector>
-
+#include "platform/outside_bytes.h"
 #include "platform/unique_handle.h"
 
 namespace plat {
@@ -22,49 +20,30 @@ UniqueKey openKey(RegRoot root, const std::wstring& path, REGSAM access) {
     return UniqueKey(key);
 }
 
-// Queries `name` into `buffer` (never null: the call would then report the
-// size alone and succeed), whose size goes in and the value's size comes
-// back. Only a complete answer counts: a value that does not fit (the call
-// asks for more data) is as good as missing, and the bytes returned never
-// exceed the buffer.
-bool queryValue(HKEY key, const std::wstring& name, BYTE* buffer, DWORD& size, DWORD& type) {
-    const DWORD capacity = size;
-    type = REG_NONE;
-    if (RegQueryValueExW(key, name.c_str(), nullptr, &type, buffer, &size) != ERROR_SUCCESS) return false;
-    size = std::min(size, capacity);
-    return true;
+// RegQueryValueExW of `name` into the buffer the portable reader hands over,
+// which never passes a null buffer: the call would then report the size
+// alone and succeed. A value that does not fit answers ERROR_MORE_DATA and so
+// reads as missing.
+ValueQuery valueQuery(HKEY key, const std::wstring& name) {
+    return [key, &name](std::uint8_t* buffer, std::uint32_t capacity) {
+        DWORD type = REG_NONE;
+        DWORD size = capacity;
+        const bool ok = RegQueryValueExW(key, name.c_str(), nullptr, &type, buffer, &size) == ERROR_SUCCESS;
+        return ValueAnswer{ok, type, size};
+    };
 }
 
 }  // namespace
 
 bool readRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t& out) {
     const UniqueKey key = openKey(root, path, KEY_READ);
-    if (!key) return false;
-    DWORD value = 0;
-    DWORD size = sizeof value;
-    DWORD type = REG_NONE;
-    if (!queryValue(key.get(), name, reinterpret_cast<BYTE*>(&value), size, type)) return false;
-    if (type != REG_DWORD || size != sizeof value) return false;
-    out = value;
-    return true;
+    return key && dwordFromQuery(valueQuery(key.get(), name), out);
 }
 
 bool readRegistryString(RegRoot root, const std::wstring& path, const std::wstring& name, std::size_t maxBytes,
                         std::wstring& out) {
     const UniqueKey key = openKey(root, path, KEY_READ);
-    if (!key) return false;
-    // A buffer of at least one unit, so that it is never null even for a
-    // limit of 0; the call is told the limit itself.
-    const std::size_t limit = std::min<std::size_t>(maxBytes, MAXDWORD);
-    std::vector<wchar_t> buffer(std::max<std::size_t>((limit + sizeof(wchar_t) - 1) / sizeof(wchar_t), 1));
-    auto size = static_cast<DWORD>(limit);
-    DWORD type = REG_NONE;
-    if (!queryValue(key.get(), name, reinterpret_cast<BYTE*>(buffer.data()), size, type)) return false;
-    if (type != REG_SZ) return false;
-    // Stored data need not end with a zero: never read past the bytes returned.
-    const std::size_t units = size / sizeof(wchar_t);
-    out.assign(buffer.data(), std::find(buffer.data(), buffer.data() + units, L'\0'));
-    return true;
+    return key && stringFromQuery(maxBytes, valueQuery(key.get(), name), out);
 }
 
 bool writeRegistryDword(RegRoot root, const std::wstring& path, const std::wstring& name, std::uint32_t value) {

@@ -18,16 +18,18 @@ constexpr wchar_t kLibrary[] = L"wtsapi32.dll";
 
 }  // namespace
 
+// The library is held only for the call: the registration lives in the
+// session's window station, not in the library.
 SessionNotices startSessionNotices(WindowHandle window) {
-    const auto start =
-        reinterpret_cast<RegisterFn>(win32::systemLibraryEntry(kLibrary, "WTSRegisterSessionNotification"));
+    const win32::SystemLibrary library(kLibrary);
+    const auto start = reinterpret_cast<RegisterFn>(library.entry("WTSRegisterSessionNotification"));
     if (start == nullptr || !start(reinterpret_cast<HWND>(window), NOTIFY_FOR_THIS_SESSION)) return {};
     return SessionNotices(window);
 }
 
 void stopSessionNotices(WindowHandle window) {
-    const auto stop =
-        reinterpret_cast<UnregisterFn>(win32::systemLibraryEntry(kLibrary, "WTSUnRegisterSessionNotification"));
+    const win32::SystemLibrary library(kLibrary);
+    const auto stop = reinterpret_cast<UnregisterFn>(library.entry("WTSUnRegisterSessionNotification"));
     if (stop != nullptr) stop(reinterpret_cast<HWND>(window));
 }
 

@@ -6,8 +6,7 @@
 #include <objbase.h>
 #include <wbemcli.h>
 
-#include <cwchar>
-
+#include "platform/outside_bytes.h"
 #include "platform/win32/com_ptr.h"
 
 namespace plat {
@@ -39,10 +38,9 @@ bool WmiObject::getString(const wchar_t* name, std::wstring& out) const {
     Variant value;
     if (!getProperty(object_.get(), name, value) || value.value().vt != VT_BSTR) return false;
     const BSTR text = value.value().bstrVal;
-    // A null BSTR is the empty string; otherwise stop at the first NUL but
-    // never read past the string's own length.
-    const UINT length = SysStringLen(text);
-    out.assign(text ? text : L"", text ? wcsnlen(text, length) : 0);
+    // A null BSTR is the empty string (its length reads as 0); otherwise stop
+    // at the first NUL but never read past the string's own length.
+    out = textBeforeNul(text, SysStringLen(text));
     return true;
 }
 

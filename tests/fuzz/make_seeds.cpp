@@ -124,6 +124,51 @@ std::wstring objectId(const std::wstring& disk) {
 
 fuzzin::Property text(const std::wstring& t) { return sim::WmiValue{t}; }
 
+// fuzz_registry_value: success and the type (flags), the limit, the size the
+// call reports, the bytes it writes.
+Bytes registryAnswer(std::uint8_t flags, std::uint16_t maxBytes, std::uint32_t reported, const Bytes& written) {
+    ByteWriter out;
+    out.byte(flags);
+    out.integer(maxBytes);
+    out.integer(reported);
+    out.bytes(written);
+    return out.data();
+}
+
+struct Adapter {
+    std::uint16_t vendor;
+    std::uint64_t memory;
+    std::wstring description;
+};
+
+// fuzz_counted_text: a BSTR, then the adapters.
+Bytes countedText(const std::wstring& bstr, const std::vector<Adapter>& adapters) {
+    ByteWriter out;
+    out.byte(0);
+    out.text(bstr);
+    for (const Adapter& adapter : adapters) {
+        out.byte(1);
+        out.integer(adapter.vendor);
+        out.integer(adapter.memory);
+        out.text(adapter.description);
+    }
+    out.byte(0);
+    return out.data();
+}
+
+// fuzz_device_text: a count a driver reports and its buffer, then a product
+// id converted as the system would.
+Bytes deviceText(std::uint64_t reported, std::uint16_t capacity, const std::string& id) {
+    ByteWriter out;
+    out.integer(reported);
+    out.integer(capacity);
+    out.integer(std::uint16_t{256});
+    out.integer(static_cast<std::int32_t>(id.size()));
+    out.integer(static_cast<std::uint16_t>(id.size()));
+    out.bytes(Bytes(id.begin(), id.end()));
+    return out.data();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +216,16 @@ int main(int argc, char** argv) {
               {text(L"1"),
                text(objectId(L"1c2d3e4f-5a6b-4d7a-8f3e-6a550c1bb2f3")),
                {sim::WmiValue{std::int32_t{41}}}}}));
+    const Bytes biosVersion = nativeWide(L"ALASKA - 1072009");
+    seed("fuzz_registry_value", "bios-version",
+         registryAnswer(1, 1024, static_cast<std::uint32_t>(biosVersion.size()), biosVersion));
+    seed("fuzz_registry_value", "setting", registryAnswer(3, 1024, 4, Bytes{1, 0, 0, 0}));
+    seed("fuzz_registry_value", "more-than-the-buffer", registryAnswer(1, 8, 64, nativeWide(L"ABCDEFGHIJ")));
+    seed("fuzz_counted_text", "zone-and-two-adapters",
+         countedText(L"ACPI\\ThermalZone\\TZ00_0", {{0x10DE, std::uint64_t{8} << 30, L"NVIDIA GeForce RTX 3060"},
+                                                    {0x1414, 0, L"Microsoft Basic Render Driver"}}));
+    seed("fuzz_device_text", "product-id", deviceText(512, 1024, "Samsung SSD 980 PRO 1TB"));
+    seed("fuzz_device_text", "count-beyond-the-buffer", deviceText(4096, 40, "CT500MX500SSD1"));
     if (!g_ok) std::fprintf(stderr, "could not write every seed under %s\n", argv[1]);
     return g_ok ? 0 : 1;
 }

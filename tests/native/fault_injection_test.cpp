@@ -4,11 +4,17 @@
 // call k failing. Every run must end without a crash, with every object the
 // scenario made released again, with readings that are the sources' values
 // or no reading, with settings that are the stored ones, the defaults or the
-// unchanged ones, and with the program ending cleanly, exit code 0.
+// unchanged ones, and with the program ending cleanly, exit code 0. Where the
+// program is still running, the user then looks again once the faults are
+// over: a tick later the tray entry is there with the current picture and tip,
+// the menu shows every switch as it is, and each report shows after a refresh
+// what the readings say (after a scenario, the same as in the run without a
+// fault) and copies as shown.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +27,7 @@
 #include "app/startup_registration.h"
 #include "app/tray_menu.h"
 #include "app/widget_window.h"
+#include "platform/process.h"
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "platform/window.h"
@@ -28,8 +35,12 @@
 #include "presentation/widget_lines.h"
 #include "sensors/acpi_zones.h"
 #include "sensors/nvml_gpu.h"
+#include "reports/reports.h"
+#include "sensors/ata_power_mode.h"
+#include "sensors/drive_temps.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
+#include "sensors/wmi_rest.h"
 #include "tests/support/downloaded_program.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/simulated_desktop.h"
@@ -118,12 +129,47 @@ void toReport(std::uint32_t message, std::uintptr_t wParam = 0) {
 
 void closeReport() { toReport(win::kWmClose); }
 
+constexpr std::uintptr_t kRefreshButton = 201, kCopyButton = 202, kCloseButton = 203;
+
 // One command chosen from the menu a right-click on the widget opens.
 void chooseFromMenu(std::uintptr_t command, Seen& seen) {
     sim::setMenuChoice(command);
     toWidget(win::kWmRButtonUp);
     sim::pumpMessages();
     seen.menusShown = sim::trackedMenus().size();
+}
+
+// A right-click on the tray entry as a version-4 shell reports it: the button's
+// release, then the context menu; the command chosen (0: the menu dismissed).
+void rightClickTray(std::uintptr_t command, Seen& seen) {
+    sim::setMenuChoice(command);
+    toWidget(win::kTrayCallbackMessage, 0, win::kWmRButtonUp);
+    toWidget(win::kTrayCallbackMessage, 0, win::kWmContextMenu);
+    sim::pumpMessages();
+    seen.menusShown = sim::trackedMenus().size();
+}
+
+// The check mark of the command's item in the menu; nothing without the item.
+std::optional<bool> checkMark(const sim::TrackedMenu& menu, std::uintptr_t command) {
+    for (const sim::MenuItem& item : menu.items)
+        if (item.id == command) return item.checked;
+    return std::nullopt;
+}
+
+// The user's logon task as a registration makes it, with the program's path.
+sim::ScheduledTask usersTask() { return sim::logonTaskOf(sim::kFirstUserSid, L"\"" + plat::executablePath() + L"\""); }
+
+// The user's own logon task starting this program: what the menu must show
+// as registered (a Run value starts nothing for an elevated program). (No
+// count may run: the path is read through the platform.)
+bool registeredForUser() {
+    const auto task = sim::scheduledTasks().find(startupTaskName(sim::kFirstUserSid));
+    return task != sim::scheduledTasks().end() && task->second == usersTask();
+}
+
+const std::wstring& sataDrivePath() {
+    static const std::wstring path = physicalDrivePath(desk::kSataDrive);
+    return path;
 }
 
 void tick() {
@@ -196,6 +242,65 @@ void checkWaiting(const sim::LiveObjects& base, const Seen& seen, const Fault& f
     checkSettings(seen.storedBefore, seen.displaysChange, fault, p);
 }
 
+// ---- What the user sees next ----------------------------------------------------------
+// What the reports showed when the user looked again.
+struct NextLook {
+    std::wstring tempReport;
+    std::wstring specReport;
+};
+
+// Opened by its command and refreshed: it shows what the readings say, and
+// the copy holds what it shows. The text shown, empty when none was.
+std::wstring refreshedReport(std::uintptr_t command, Problems& p) {
+    const std::string what = command == kCommandTempReport ? "the temperature report" : "the specification report";
+    toWidget(win::kWmCommand, command);
+    toReport(win::kWmCommand, kRefreshButton);
+    const std::wstring shown = reportText();
+    const std::wstring built = command == kCommandTempReport ? buildTempReport() : buildSpecReport();
+    p.check(simulated_report::window() != nullptr, "looking again, " + what + " does not open");
+    p.check(shown == built, "looking again, " + what + " does not show what the readings say after a refresh");
+    toReport(win::kWmCommand, kCopyButton);
+    std::vector<wchar_t> copied(shown.begin(), shown.end());
+    copied.push_back(L'\0');
+    p.check(sim::clipboardText() == copied, "looking again, " + what + " does not copy as shown");
+    closeReport();
+    return shown;
+}
+
+// The faults are over and a while has passed, longer than any rest a
+// time-out began. A tick later the shell holds the entry with this tick's
+// picture and tip; the menu shows the switches as they are; each report, once
+// refreshed, shows what the readings say; nothing is left behind.
+NextLook lookAgain(const sim::LiveObjects& base, const Fault& fault, Problems& p) {
+    sim::advanceTickCount(kLongestWmiRestMs);
+    tick();
+    p.check(sim::trayEntryCount() == 1, "a tick later, there is no tray entry");
+    const plat::TrayEntry& entry = sim::tray().entry;
+    p.check(std::wstring(entry.tip) == trayTooltip(widgetLines()), "a tick later, the tray tip is not this tick's");
+    p.check(sim::icon(entry.icon) != nullptr, "a tick later, the tray entry shows a destroyed picture");
+
+    const std::size_t menusBefore = sim::trackedMenus().size();
+    sim::setMenuChoice(0);
+    toWidget(win::kWmRButtonUp);
+    if (sim::trackedMenus().size() == menusBefore + 1) {
+        const sim::TrackedMenu& menu = sim::trackedMenus().back();
+        const sim::Window& widget = *sim::window(g_widget);
+        if (!fault.is("SetWindowPos", L"topmost"))
+            p.check(checkMark(menu, kCommandTopMost) == widget.topmost, "the menu's always-on-top is not the widget's");
+        p.check(checkMark(menu, kCommandShowWidget) == widget.visible, "the menu's widget display is not the widget's");
+        p.check(checkMark(menu, kCommandStartup) == registeredForUser(), "the menu's start-up is not the registration");
+    } else {
+        p.add("a right-click later, no menu");
+    }
+
+    NextLook look;
+    look.tempReport = refreshedReport(kCommandTempReport, p);
+    look.specReport = refreshedReport(kCommandSpecReport, p);
+    const std::string leaks = unheldObjects(base);
+    p.check(leaks.empty(), "looking again, " + leaks);
+    return look;
+}
+
 // Once the program has returned: every object is gone, the tray entry too
 // (unless its removal was the failed call), and the mutex is released.
 void checkEnded(const sim::LiveObjects& base, int exitCode, const Fault& fault, Problems& p) {
@@ -244,13 +349,12 @@ void expectReport(const Seen& seen, const Fault& fault, Problems& p, const wchar
 void openRefreshCopyClose(Seen& seen, std::uintptr_t command, bool closeButton) {
     toWidget(win::kWmCommand, command);
     noteReport(seen);
-    constexpr std::uintptr_t kRefresh = 201, kCopy = 202, kClose = 203;
-    toReport(win::kWmCommand, kRefresh);
+    toReport(win::kWmCommand, kRefreshButton);
     noteReport(seen);
-    toReport(win::kWmCommand, kCopy);
+    toReport(win::kWmCommand, kCopyButton);
     seen.clipboard = sim::clipboardText();
     if (closeButton)
-        toReport(win::kWmCommand, kClose);
+        toReport(win::kWmCommand, kCloseButton);
     else
         closeReport();
 }
@@ -487,6 +591,65 @@ const std::vector<Scenario>& scenarios() {
          [](const Seen&, const Fault& fault, Problems& p) {
              if (!fault.any()) p.check(!g_showWidget, "the widget is still shown");
          }},
+        {"tray: right-click, menu dismissed", [](Seen& seen) { rightClickTray(0, seen); }, false,
+         [](const Seen& seen, const Fault& fault, Problems& p) {
+             // Both events of the one click open one menu between them.
+             expectMenuShown(seen, fault, p);
+         }},
+        {"tray: right-click, show widget (104)", [](Seen& seen) { rightClickTray(kCommandShowWidget, seen); }, false,
+         [](const Seen& seen, const Fault& fault, Problems& p) {
+             expectMenuShown(seen, fault, p);
+             if (!fault.any()) p.check(!g_showWidget, "the widget is still shown");
+         }},
+        {"shell restarted (TaskbarCreated)",
+         [](Seen&) {
+             sim::restartShell();
+             sim::pumpMessages();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (!fault.any()) p.check(sim::trayEntryCount() == 1, "the new shell was not given the entry");
+         }},
+        {"start with Windows: off, then on again, from registered",
+         [](Seen& seen) {
+             // As an earlier run left it.
+             sim::scheduledTasks()[startupTaskName(sim::kFirstUserSid)] = usersTask();
+             chooseFromMenu(kCommandStartup, seen);
+             chooseFromMenu(kCommandStartup, seen);
+         },
+         false,
+         [](const Seen& seen, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             const auto& menus = sim::trackedMenus();
+             p.check(seen.menusShown == 2 && checkMark(menus[0], kCommandStartup) == true &&
+                         checkMark(menus[1], kCommandStartup) == false,
+                     "the menu did not show the registration switched off in between");
+             p.check(sim::scheduledTasks() ==
+                         std::map<std::wstring, sim::ScheduledTask>{{startupTaskName(sim::kFirstUserSid), usersTask()}},
+                     "the user's task is not registered again, alone");
+         }},
+        {"drive pass with the SATA drive in standby",
+         [](Seen&) {
+             sim::answerIoctl(sataDrivePath(), kIoctlAtaPassThrough, fixtures::powerModeAnswer(0x00));
+             sim::clearDeviceLogs();
+             // The fifth tick after start-up is a drive pass.
+             for (int i = 0; i < 5; ++i) tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             // Asking a spun-down disk anything but its power mode spins it
+             // up; only when that question failed may the program go on.
+             if (!fault.is("DeviceIoControl", sataDrivePath())) {
+                 for (const sim::IoctlCall& call : sim::ioctlLog())
+                     p.check(call.path != sataDrivePath() || call.code == kIoctlAtaPassThrough,
+                             "the drive in standby was asked for more than its power mode");
+             }
+             if (fault.any()) return;
+             p.check(g_tick == 5, "not five ticks");
+             for (const DriveInfo& d : g_drives)
+                 if (d.index == desk::kSataDrive)
+                     p.check(d.temp == desk::kSataCelsius, "the sleeping drive lost its reading");
+         }},
         {"exit", [](Seen&) { toWidget(win::kWmCommand, kCommandExit); }, true,
          [](const Seen&, const Fault& fault, Problems& p) {
              p.check(sim::quitPosted() && sim::quitCode() == 0, "no quit message with code 0");
@@ -501,6 +664,7 @@ struct RunResult {
     std::vector<sim::CountedCall> calls;
     std::optional<sim::CountedCall> failed;
     std::vector<std::string> problems;
+    std::optional<NextLook> next;  // what the user saw looking again, if the program still ran
 };
 
 RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
@@ -543,7 +707,9 @@ RunResult runOnce(const Scenario& scenario, sim::FaultPlan plan) {
         finishScenario();
         checkWaiting(base, seen, fault(), problems);
         scenario.expect(seen, fault(), problems);
-        if (g_widget != nullptr) plat::sendMessage(g_widget, win::kWmCommand, kCommandExit, 0);
+        if (g_widget == nullptr) return;
+        result.next = lookAgain(base, fault(), problems);
+        plat::sendMessage(g_widget, win::kWmCommand, kCommandExit, 0);
     });
     if (startUp) sim::startCounting(plan);
     const int exitCode = runOndravel();
@@ -568,6 +734,7 @@ TEST_P(FaultInjection, EveryCallFailedInTurnLeavesNothingBehindAndFallsBackAsSpe
     const RunResult counted = runOnce(scenario, {});
     for (const std::string& problem : counted.problems) ADD_FAILURE() << "without a fault: " << problem;
     ASSERT_FALSE(counted.calls.empty()) << "the scenario made no call that can fail";
+    ASSERT_TRUE(scenario.endsProgram || counted.next) << "without a fault, the program did not run on";
 
     constexpr int kReportedRuns = 10;
     int runs = 0;
@@ -576,13 +743,22 @@ TEST_P(FaultInjection, EveryCallFailedInTurnLeavesNothingBehindAndFallsBackAsSpe
         const sim::CountedCall& call = counted.calls[k - 1];
         for (int way = 1; way <= call.ways; ++way) {
             ++runs;
-            const RunResult run = runOnce(scenario, {k, way});
+            RunResult run = runOnce(scenario, {k, way});
             std::string what =
                 "call " + std::to_string(k) + " " + describe(call) + " failed (way " + std::to_string(way) + ")";
             // The run must have made the same calls up to the failed one.
             if (!run.failed || run.failed->name != call.name || run.failed->about != call.about) {
                 ADD_FAILURE() << what << ": the run did not reach that call";
                 continue;
+            }
+            // Once start-up is over, a fault leaves nothing lasting: looking
+            // again, the reports are those of the run without one. (A fault
+            // at start-up may leave a source out for the whole run.)
+            if (scenario.act && run.next && counted.next) {
+                if (run.next->tempReport != counted.next->tempReport)
+                    run.problems.push_back("looking again, the temperature report is not the one without a fault");
+                if (run.next->specReport != counted.next->specReport)
+                    run.problems.push_back("looking again, the specification report is not the one without a fault");
             }
             if (run.problems.empty()) continue;
             if (++failingRuns > kReportedRuns) continue;

@@ -334,6 +334,19 @@ TEST_F(ReportWindowTest, AFailedCreationLeavesNoWindowAndIsTriedAgain) {
     EXPECT_TRUE(simulated_report::showsTemperatures());
 }
 
+TEST_F(ReportWindowTest, AClassStartUpCouldNotRegisterIsRegisteredWhenAReportIsAskedFor) {
+    sim::reset();                // the class the fixture registered is gone
+    sim::startCounting({1, 1});  // and start-up's registration fails
+    registerReportClass(plat::currentModule(), nullptr);
+    ASSERT_NE(sim::failedCall(), nullptr);
+    EXPECT_EQ(sim::failedCall()->name, "RegisterClassW");
+    sim::stopCounting();
+
+    openDialog(ReportMode::Temperature, kTempTitle);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_TRUE(simulated_report::showsTemperatures());
+}
+
 TEST_F(ReportWindowTest, OtherMessagesGoToTheDefaultProcedure) {
     openDialog(ReportMode::Temperature, kTempTitle);
     // The default procedure of the simulated machine keeps a window's font.

@@ -6,10 +6,13 @@
 #include <functional>
 #include <string>
 
+#include "platform/clipboard.h"
 #include "platform/devices.h"
+#include "platform/dxgi.h"
 #include "platform/gdi.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/scheduler.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/wmi.h"
@@ -31,6 +34,9 @@ protected:
         answer.objects = {{{L"Name", std::wstring(L"one")}}, {{L"Name", std::wstring(L"two")}}};
         sim::setWmiQuery(kNs, kQuery, answer);
         sim::setRegistryDword(RegRoot::CurrentUser, L"Software\\T", L"V", 7);
+        sim::setAdapters(std::vector<plat::AdapterDesc>{{L"GPU A", 0x10DE, 1}, {L"GPU B", 0x1002, 2}});
+        sim::scheduledTasks()[L"T"] = sim::logonTaskOf(sim::kFirstUserSid, L"cmd");
+        plat::copyTextToClipboard(nullptr, L"old", 4);
         wmiBefore_ = sim::liveWmiObjects();
     }
     void TearDown() override {
@@ -72,6 +78,40 @@ std::string trayEntryAdded() {
     return added ? "added" : "failed";
 }
 
+std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
+
+// One copy of "new" over the "old" the clipboard held: whether it was copied,
+// and what the clipboard holds after it.
+std::string copied() {
+    const bool ok = plat::copyTextToClipboard(nullptr, L"new", 4);
+    const auto held = sim::clipboardText();
+    return std::string(ok ? "copied" : "failed") + ", holds " + (held ? narrow(held->data()) : "nothing");
+}
+
+std::string adapters() {
+    std::vector<plat::AdapterDesc> found;
+    if (!plat::enumerateAdapters(found)) return "no factory";
+    std::string names;
+    for (const plat::AdapterDesc& adapter : found) names += narrow(adapter.description) + ";";
+    return names;
+}
+
+// The users the task "T" names: its principal, then one per logon trigger
+// ("?" for none).
+std::string taskUsers() {
+    plat::LogonTask users;
+    if (!plat::findLogonTask(L"T", users)) return "not found";
+    std::string out = "found " + narrow(users.principal) + " /";
+    for (const std::wstring& user : users.logonTriggers) out += " " + (user.empty() ? "?" : narrow(user));
+    return out;
+}
+
+std::string registration() {
+    const bool ok = plat::registerLogonTask(L"U", sim::kFirstUserSid, L"cmd");
+    return std::string(ok ? "registered" : "failed") +
+           (sim::scheduledTasks().count(L"U") != 0 ? ", there" : ", absent");
+}
+
 std::string mutex() {
     bool existed = false;
     const plat::NamedMutex m = plat::NamedMutex::create(L"M", existed);
@@ -86,7 +126,10 @@ TEST_F(SimFaults, ThePlannedCallFailsEachWayItCanOthersSucceed) {
         int ways;
         std::string normal;
         std::vector<std::string> failed;  // per way
+        const wchar_t* about = nullptr;   // the first call of the name counted, else the first with this about
     };
+    const std::string user = narrow(sim::kFirstUserSid);
+    const std::string usersTask = "found " + user + " / " + user;
     const Case cases[] = {
         {"brush",
          [] { return std::string(plat::createSolidBrush(0) ? "brush" : "null"); },
@@ -113,7 +156,47 @@ TEST_F(SimFaults, ThePlannedCallFailsEachWayItCanOthersSucceed) {
          2,
          "object;object;",
          {"", "timed out;object;object;"}},
+        {"the Next that ends an enumeration",
+         enumeration,
+         "IEnumWbemClassObject::Next",
+         2,
+         "object;object;",
+         {"object;object;", "object;object;timed out;"},
+         L"the end"},
         {"mutex", mutex, "CreateMutexW", 2, "handle", {"no handle", "no handle, existed"}},
+        {"clipboard", copied, "GlobalAlloc", 1, "copied, holds new", {"failed, holds old"}},
+        {"clipboard", copied, "OpenClipboard", 1, "copied, holds new", {"failed, holds old"}},
+        {"clipboard", copied, "EmptyClipboard", 1, "copied, holds new", {"copied, holds new"}},
+        {"clipboard", copied, "SetClipboardData", 1, "copied, holds new", {"failed, holds nothing"}},
+        {"DXGI", adapters, "LoadLibraryExW", 1, "GPU A;GPU B;", {"no factory"}, L"dxgi.dll"},
+        {"DXGI", adapters, "GetProcAddress", 1, "GPU A;GPU B;", {"no factory"}, L"CreateDXGIFactory"},
+        {"DXGI", adapters, "CreateDXGIFactory", 1, "GPU A;GPU B;", {"no factory"}},
+        {"DXGI", adapters, "IDXGIFactory::EnumAdapters", 1, "GPU A;GPU B;", {""}},
+        {"DXGI", adapters, "IDXGIAdapter::GetDesc", 1, "GPU A;GPU B;", {"GPU B;"}},
+        {"scheduler", taskUsers, "CoCreateInstance", 1, usersTask, {"not found"}, L"TaskScheduler"},
+        {"scheduler", taskUsers, "ITaskService::Connect", 1, usersTask, {"not found"}},
+        {"scheduler", taskUsers, "ITaskFolder::GetTask", 1, usersTask, {"not found"}},
+        {"task found, definition unreadable", taskUsers, "IRegisteredTask::get_Definition", 1, usersTask, {"found  /"}},
+        {"scheduler", taskUsers, "IPrincipal::get_UserId", 1, usersTask, {"found  / " + user}},
+        {"scheduler", taskUsers, "ITriggerCollection::get_Item", 1, usersTask, {"found " + user + " /"}},
+        {"scheduler", taskUsers, "ConvertStringSidToSidW", 1, usersTask, {"found  / " + user}},
+        {"scheduler", taskUsers, "QueryInterface", 1, usersTask, {"found " + user + " / ?"}, L"ILogonTrigger"},
+        {"registration", registration, "ITaskService::NewTask", 1, "registered, there", {"failed, absent"}},
+        {"registration",
+         registration,
+         "ITaskSettings::put_ExecutionTimeLimit",
+         1,
+         "registered, there",
+         {"failed, absent"}},
+        {"registration", registration, "ITaskSettings::put_Priority", 1, "registered, there", {"failed, absent"}},
+        {"registration", registration, "ILogonTrigger::put_UserId", 1, "registered, there", {"failed, absent"}},
+        {"registration", registration, "IExecAction::put_Path", 1, "registered, there", {"failed, absent"}},
+        {"registration",
+         registration,
+         "ITaskFolder::RegisterTaskDefinition",
+         1,
+         "registered, there",
+         {"failed, absent"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,8 +208,10 @@ TEST_F(SimFaults, ThePlannedCallFailsEachWayItCanOthersSucceed) {
         sim::startCounting();
         EXPECT_EQ(c.call(), c.normal) << "counted, failing nothing";
         std::size_t k = 0;
-        for (std::size_t i = 0; i < sim::countedCalls().size() && k == 0; ++i)
-            if (sim::countedCalls()[i].name == c.name) k = i + 1;
+        for (std::size_t i = 0; i < sim::countedCalls().size() && k == 0; ++i) {
+            const sim::CountedCall& counted = sim::countedCalls()[i];
+            if (counted.name == c.name && (c.about == nullptr || counted.about == c.about)) k = i + 1;
+        }
         ASSERT_NE(k, 0u) << c.name << " was not counted";
         EXPECT_EQ(sim::countedCalls()[k - 1].ways, c.ways);
         EXPECT_EQ(sim::failedCall(), nullptr);

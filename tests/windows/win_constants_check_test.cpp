@@ -1,7 +1,7 @@
 // The logic spells the Windows numbers it needs itself, so that it builds
 // without <windows.h>: the messages in platform/win_constants.h, the numbers
 // one platform call takes next to that call (window.h, tray.h, gdi.h,
-// devices.h, wmi.h), the registry value types in the simulated
+// devices.h, wmi.h, outside_bytes.h), the registry value types in the simulated
 // machine's sim.h. The simulated machine takes them on trust. Here every one
 // is held against the platform's own headers, so a wrong number fails the
 // Windows build instead of misbehaving on a real machine only.
@@ -18,6 +18,7 @@
 #include "platform/devices.h"
 #include "platform/gdi.h"
 #include "platform/message_box.h"
+#include "platform/outside_bytes.h"
 #include "platform/sim/sim.h"
 #include "platform/tray.h"
 #include "platform/win_constants.h"
@@ -81,6 +82,7 @@ static_assert(sameAs(kRightWriteData, FILE_WRITE_DATA) && sameAs(kRightWriteData
               sameAs(kRightGenericWrite, GENERIC_WRITE));
 static_assert(sameAs(plat::kMbIconWarning, MB_ICONWARNING) && sameAs(sim::kDriveRemovable, DRIVE_REMOVABLE) &&
               sameAs(sim::kDriveFixed, DRIVE_FIXED) && sameAs(sim::kDriveRemote, DRIVE_REMOTE));
+static_assert(sameAs(win::kRegSz, REG_SZ) && sameAs(win::kRegDword, REG_DWORD));
 static_assert(sameAs(win::kGenericRead, GENERIC_READ) && sameAs(win::kGenericWrite, GENERIC_WRITE) &&
               sameAs(win::kIoctlDiskGetLengthInfo, IOCTL_DISK_GET_LENGTH_INFO));
 static_assert(sameAs(win::kSOk, S_OK) && sameAs(win::kSFalse, S_FALSE) &&
