@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/devices.h"
 #include "sensors/acpi_zones.h"
+#include "sensors/drive_discovery.h"
 #include "sensors/drive_temps.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
@@ -38,6 +39,13 @@ void refreshSensors(bool drives) {
 }
 
 void refreshDriveTemps() {
+    // A disk came or went since the last pass: the list is found afresh (each
+    // drive with a first temperature) instead of reading numbers that may now
+    // name other drives. However many notices came, one discovery answers them.
+    if (driveRediscoveryRequested()) {
+        discoverDrives();
+        return;
+    }
     for (DriveInfo& drive : g_drives) {
         // Read-write only: a drive that discovery could open only read-only
         // cannot answer these queries and is left to the storage counters.

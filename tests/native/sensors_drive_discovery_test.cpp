@@ -292,4 +292,34 @@ TEST_F(DiscoveryTest, OneShotStorageLookDoesNotSeedTheRefreshCache) {
     EXPECT_EQ(sim::tickCountReads(), clockReads + 1);
 }
 
+TEST_F(DiscoveryTest, ARequestedRediscoveryTakesTheNextDrivePassOnce) {
+    addDrive(0, deviceDescriptor(11, "CT500MX500SSD1"), 500107862016);
+    discoverDrives();
+    ASSERT_EQ(g_drives.size(), 1u);
+
+    // A disk arrives; without a notice the pass reads the drives it knows.
+    addDrive(1, deviceDescriptor(7, "Ultra Fit"), 30752636928);
+    refreshDriveTemps();
+    EXPECT_EQ(g_drives.size(), 1u);
+
+    const auto probesOfTheLastCandidate = [] {
+        int probes = 0;
+        for (const sim::OpenCall& open : sim::deviceOpenLog()) probes += open.path == physicalDrivePath(15) ? 1 : 0;
+        return probes;
+    };
+    sim::clearDeviceLogs();
+    requestDriveRediscovery();
+    requestDriveRediscovery();  // a burst of notices
+    refreshDriveTemps();
+    ASSERT_EQ(g_drives.size(), 2u);
+    EXPECT_EQ(g_drives[1].model, L"Ultra Fit");
+    EXPECT_FALSE(driveRediscoveryRequested());
+    EXPECT_EQ(probesOfTheLastCandidate(), 2) << "one discovery: read-write, then read-only";
+
+    sim::clearDeviceLogs();
+    refreshDriveTemps();
+    EXPECT_EQ(probesOfTheLastCandidate(), 0) << "the next pass reads the drives it knows";
+    EXPECT_EQ(sim::openDeviceHandles(), 0);
+}
+
 }  // namespace
