@@ -105,6 +105,8 @@ struct WmiQueryAnswer {
     bool nullEnumerator = false;  // success without an enumerator
     std::vector<WmiObjectData> objects;
     int timeOutAt = -1;  // Next for this index (0-based) times out
+    int failAt = -1;     // Next for this index fails with `failResult`
+    long failResult = 0;
 };
 struct WmiNamespace {
     bool connectFails = false;
@@ -116,6 +118,12 @@ void setWmiLocatorFails(bool fails);
 void addWmiNamespace(const std::wstring& ns, WmiNamespace data);  // exact name
 WmiNamespace* wmiNamespace(const std::wstring& ns);
 void setWmiQuery(const std::wstring& ns, const std::wstring& wql, WmiQueryAnswer answer);
+// The WMI service stops (an update, a crash): every connection and enumerator
+// made so far answers RPC_E_DISCONNECTED from now on, even once the service
+// runs again, and ConnectServer fails (RPC_S_SERVER_UNAVAILABLE) until it is
+// started again; connections made after the start work.
+void stopWmiService();
+void startWmiService();
 struct WmiQueryCall {
     std::wstring ns;
     std::wstring wql;
@@ -369,7 +377,11 @@ LiveObjects liveObjects();
 // planned one fails instead, the way that call fails there (a null handle,
 // an error code, false, an empty answer). Calls with more than one way:
 //   DeviceIoControl             1 fails; 2 succeeds with half the answer's bytes
-//   IEnumWbemClassObject::Next  1 ends the enumeration early; 2 times out
+//   IEnumWbemClassObject::Next  1 ends the enumeration early; 2 times out;
+//                               3 fails with the connection gone
+//                               (RPC_E_DISCONNECTED)
+//   IWbemServices::ExecQuery    1 fails (WBEM_E_FAILED); 2 fails with the
+//                               connection gone (RPC_E_DISCONNECTED)
 //   CreateMutexW                1 no handle; 2 access denied (reported as
 //                               another copy running, as the Win32 layer does)
 struct CountedCall {

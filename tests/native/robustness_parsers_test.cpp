@@ -41,7 +41,7 @@
 #include "sensors/storage_temperature.h"
 #include "base/utf8.h"
 #include "sensors/wmi_access.h"
-#include "sensors/wmi_rest.h"
+#include "sensors/source_rest.h"
 #include "sensors_fixture.h"
 #include "sensors_source_fixtures.h"
 
@@ -683,8 +683,8 @@ TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
     // or the invariants below would hold vacuously.
     int drives = 0, models = 0, readings = 0;
     for (int round = 0; round < 250; ++round) {
-        resetSensorState();                            // a new machine on the same WMI connections
-        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
+        resetSensorState();                         // a new machine on the same WMI connections
+        sim::advanceTickCount(kLongestRestMs + 1);  // whatever rest a time-out began is over
         for (std::int32_t i = 0; i < 16; ++i) {
             if (chance(rng, 30))
                 installRandomDrive(rng, i);
@@ -732,7 +732,7 @@ TEST_F(RobustMachineTest, ZonesFromAnyWmiObjectsAreReadingsOnly) {
     constexpr std::uint32_t kSeed = 0xAC1D;
     Rng rng(kSeed);
     for (int round = 0; round < 1500; ++round) {
-        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
+        sim::advanceTickCount(kLongestRestMs + 1);  // whatever rest a time-out began is over
         installRandomZones(rng);
         const std::vector<NamedTemp> zones = acpiZones();
         const sim::WmiQueryAnswer& asked = sim::wmiNamespace(kWmiNs)->queries.at(kZonesQuery);
@@ -750,7 +750,7 @@ TEST_F(RobustMachineTest, CountersFromAnyWmiObjectsAreWholeDegreesUnderTheirDisk
     constexpr std::uint32_t kSeed = 0x5C0A;
     Rng rng(kSeed);
     for (int round = 0; round < 1500; ++round) {
-        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
+        sim::advanceTickCount(kLongestRestMs + 1);  // whatever rest a time-out began is over
         sim::wmiNamespace(kStorageNs)->queries.clear();
         installRandomStorageCounters(rng);
         const std::map<int, double> temps = storageWmiTemps();
