@@ -18,19 +18,6 @@
 static std::map<int, double> s_wmiCache;
 static std::optional<std::uint64_t> s_lastWmiFetch;
 
-namespace {
-
-constexpr int kGpuCoreSensor = 0;
-
-double gpuTemperature() {
-    if (g_gpu == nullptr || pNvmlDeviceGetTemperature == nullptr) return kNoReading;
-    unsigned int t = 0;
-    if (pNvmlDeviceGetTemperature(g_gpu, kGpuCoreSensor, &t) != 0) return kNoReading;
-    return static_cast<double>(t);
-}
-
-}  // namespace
-
 void refreshSensors(bool drives) {
     g_gpuTemp = gpuTemperature();
     g_acpi = acpiZones();

@@ -152,6 +152,21 @@ struct LoadCall {
 };
 const std::vector<LoadCall>& libraryLoadLog();
 
+// ---- Plug and Play: devices of the PCI bus --------------------------------
+struct PciDevice {
+    std::wstring instanceId;
+    std::optional<std::uint32_t> bus;                    // unset: the property cannot be read
+    std::optional<std::uint32_t> address;                // device << 16 | function
+    std::optional<std::vector<std::uint8_t>> powerData;  // CM_POWER_DATA; unset: cannot be read
+};
+// A present device (instance ids compare case-insensitively); the list
+// enumerates them in the order they were added.
+void addPciDevice(PciDevice device);
+PciDevice* pciDevice(const std::wstring& instanceId);
+void removePciDevice(const std::wstring& instanceId);
+// Every instance id whose power data was asked for, in order.
+const std::vector<std::wstring>& powerDataLog();
+
 // ---- Clock -------------------------------------------------------------
 void setTickCount(std::uint64_t ms);
 void advanceTickCount(std::uint64_t ms);

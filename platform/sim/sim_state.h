@@ -39,6 +39,7 @@ Handle newHandle() {
 // Per-part resets, called by sim::reset().
 void resetRegistry();
 void resetDevices();
+void resetPnp();
 void resetWmi();
 void resetLibraries();
 void resetClock();
