@@ -73,10 +73,19 @@ struct Device {
     bool opensReadWrite = true;                    // GENERIC_READ | GENERIC_WRITE succeeds
     bool opensReadOnly = true;                     // GENERIC_READ alone succeeds
     std::map<std::uint32_t, IoctlHandler> ioctls;  // unlisted codes fail
+    // What GetDevicePowerState answers: on (D0) or in a low-power state;
+    // unset, the call fails.
+    std::optional<bool> poweredOn = true;
 };
-// Paths compare case-insensitively.
+// Paths compare case-insensitively. A device added at the path of another
+// replaces it: a disk unplugged and another taking its number.
 void addDevice(const std::wstring& path, Device device);
 Device* device(const std::wstring& path);
+// The device is unplugged: opening it fails, and a handle still open reaches
+// nothing any more.
+void removeDevice(const std::wstring& path);
+// Every GetDevicePowerState call, by the path of the handle asked.
+const std::vector<std::wstring>& powerStateLog();
 // Shorthands: the code always answers these bytes, or always fails.
 void answerIoctl(const std::wstring& path, std::uint32_t code, std::vector<std::uint8_t> out);
 void failIoctl(const std::wstring& path, std::uint32_t code);

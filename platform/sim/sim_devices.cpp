@@ -13,6 +13,7 @@ using sim::detail::folded;
 std::map<std::wstring, sim::Device> g_devices;  // by folded path
 std::vector<sim::OpenCall> g_openLog;
 std::vector<sim::IoctlCall> g_ioctlLog;
+std::vector<std::wstring> g_powerStateLog;
 int g_openHandles = 0;
 
 }  // namespace
@@ -77,6 +78,18 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
     return true;
 }
 
+bool DeviceFile::powerState(bool& on) const {
+    if (!handle_) return false;
+    const DeviceObject* open = handle_.get();
+    g_powerStateLog.push_back(open->path);
+    if (open->generation != sim::detail::machineGeneration()) return false;
+    auto device = g_devices.find(folded(open->path));
+    if (device == g_devices.end() || !device->second.poweredOn) return false;
+    if (sim::detail::failsNow("GetDevicePowerState", open->path)) return false;
+    on = *device->second.poweredOn;
+    return true;
+}
+
 // The simulated system code page is ISO-8859-1: each byte is the character of
 // the same number. As with the real call, text that does not fit fails whole.
 std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
@@ -94,10 +107,15 @@ void resetDevices() {
     g_devices.clear();
     g_openLog.clear();
     g_ioctlLog.clear();
+    g_powerStateLog.clear();
 }
 }  // namespace detail
 
 void addDevice(const std::wstring& path, Device device) { g_devices[detail::folded(path)] = std::move(device); }
+
+void removeDevice(const std::wstring& path) { g_devices.erase(detail::folded(path)); }
+
+const std::vector<std::wstring>& powerStateLog() { return g_powerStateLog; }
 
 Device* device(const std::wstring& path) {
     auto it = g_devices.find(detail::folded(path));
@@ -123,6 +141,7 @@ const std::vector<IoctlCall>& ioctlLog() { return g_ioctlLog; }
 void clearDeviceLogs() {
     g_openLog.clear();
     g_ioctlLog.clear();
+    g_powerStateLog.clear();
 }
 
 int openDeviceHandles() { return g_openHandles; }

@@ -26,6 +26,13 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
     return ok != FALSE;
 }
 
+bool DeviceFile::powerState(bool& on) const {
+    BOOL fOn = FALSE;
+    if (!handle_ || !GetDevicePowerState(handle_.get(), &fOn)) return false;
+    on = fOn != FALSE;
+    return true;
+}
+
 std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
     if (!bytes || size == 0 || maxChars == 0 || size > INT_MAX || maxChars > INT_MAX) return {};
     std::wstring text(maxChars, L'\0');

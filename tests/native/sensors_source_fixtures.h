@@ -129,6 +129,15 @@ inline std::vector<std::uint8_t> powerModeAnswer(std::uint8_t sectorCount, std::
     return bytes;
 }
 
+// What a driver answers that copies back only the status register the drive
+// left (ready, no error) into the request it was given.
+inline std::vector<std::uint8_t> statusOnlyPowerModeAnswer() {
+    const auto request = checkPowerModeRequest();
+    std::vector<std::uint8_t> bytes(request.begin(), request.end());
+    bytes[kCurrentTaskFileAt + kTaskFileCommand] = 0x50;
+    return bytes;
+}
+
 // A STORAGE_DEVICE_DESCRIPTOR as a driver returns it: the 40-byte fixed part
 // (Version and Size, four flag bytes, the four string offsets, BusType,
 // RawPropertiesLength, one raw byte and padding), then the strings. An empty

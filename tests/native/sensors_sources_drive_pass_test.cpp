@@ -147,6 +147,7 @@ TEST_F(DrivePassTest, SpunDownDrivesAreNeitherWokenByDiscoveryNorByTheDrivePass)
         {"pass-through fails", std::nullopt, false},
         {"answer cut short", std::vector<std::uint8_t>(standby.begin(), standby.begin() + 44), false},
         {"error bit", powerModeAnswer(0x00, 0x51), false},
+        {"a driver that copies back only the status", fixtures::statusOnlyPowerModeAnswer(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
