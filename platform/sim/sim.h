@@ -102,6 +102,8 @@ struct IoctlCall {
 };
 const std::vector<OpenCall>& deviceOpenLog();
 const std::vector<IoctlCall>& ioctlLog();
+// Forgets the opens, I/O controls, power state calls and the PnP power data
+// log (powerDataLog).
 void clearDeviceLogs();
 int openDeviceHandles();
 

@@ -142,6 +142,7 @@ void clearDeviceLogs() {
     g_openLog.clear();
     g_ioctlLog.clear();
     g_powerStateLog.clear();
+    detail::clearPnpLog();
 }
 
 int openDeviceHandles() { return g_openHandles; }

@@ -56,6 +56,7 @@ void resetPnp() {
     g_pciDevices.clear();
     g_powerDataLog.clear();
 }
+void clearPnpLog() { g_powerDataLog.clear(); }
 }  // namespace detail
 
 void addPciDevice(PciDevice device) {

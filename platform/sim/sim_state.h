@@ -40,6 +40,7 @@ Handle newHandle() {
 void resetRegistry();
 void resetDevices();
 void resetPnp();
+void clearPnpLog();  // part of clearDeviceLogs()
 void resetWmi();
 void resetLibraries();
 void resetClock();

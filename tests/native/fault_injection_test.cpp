@@ -25,6 +25,7 @@
 #include "presentation/tray_content.h"
 #include "presentation/widget_lines.h"
 #include "sensors/acpi_zones.h"
+#include "sensors/drive_discovery.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
@@ -86,6 +87,7 @@ struct Seen {
     std::wstring reportText;  // as last filled
     std::optional<std::vector<wchar_t>> clipboard;
     std::size_t menusShown = 0;
+    bool gpuReadAsleep = false;
 };
 
 // ---- The user, acting through messages (no counted call of its own) ------------------
@@ -141,7 +143,7 @@ void checkReadings(Problems& p) {
     for (const NamedTemp& zone : g_acpi)
         p.check(isZone(zone), "zone " + narrow(zone.name) + " reads " + std::to_string(zone.temp));
     for (const DriveInfo& drive : g_drives) {
-        p.check(drive.temp == kNoReading || desk::driveTemperatures(drive.index).count(drive.temp) == 1,
+        p.check(drive.temp == kNoReading || desk::driveTemperatures(drive.index, drive.model).count(drive.temp) == 1,
                 "drive " + std::to_string(drive.index) + " reads " + std::to_string(drive.temp));
     }
 }
@@ -379,6 +381,71 @@ const std::vector<Scenario>& scenarios() {
         {"tray: double-click", [](Seen&) { toWidget(win::kTrayCallbackMessage, 0, win::kWmLButtonDblClk); }, false,
          [](const Seen&, const Fault& fault, Problems& p) {
              if (!fault.any()) p.check(!g_showWidget, "the widget is still shown");
+         }},
+        {"WMI service restarts, connected again after the rest",
+         [](Seen&) {
+             sim::stopWmiService();
+             sim::startWmiService();
+             tick();
+             sim::advanceTickCount(kFirstWmiRestMs);
+             tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             p.check(g_wmi && g_wmiStorage && g_acpi.size() == 2, "the zones did not come back");
+         }},
+        {"GPU lost, selected afresh 5 s later",
+         [](Seen&) {
+             desk::g_gpuBehaviour.lost = true;
+             tick();
+             desk::g_gpuBehaviour.lost = false;
+             sim::advanceTickCount(kGpuLostRetryMs);
+             tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             p.check(g_gpuTemp == desk::kGpuCelsius && desk::g_gpuBehaviour.inits == 2, "the GPU did not come back");
+         }},
+        {"GPU sleeps, then wakes",
+         [](Seen& seen) {
+             desk::setGpuPowerState(desk::kD3);
+             const int reads = desk::g_gpuBehaviour.reads;
+             tick();
+             seen.gpuReadAsleep = desk::g_gpuBehaviour.reads != reads;
+             desk::setGpuPowerState(desk::kD0);
+             tick();
+         },
+         false,
+         [](const Seen& seen, const Fault& fault, Problems& p) {
+             // Only a power state that could not be had lets the GPU be read.
+             const bool unknownState = fault.is("CM_Locate_DevNodeW") || fault.is("CM_Get_DevNode_PropertyW");
+             p.check(!seen.gpuReadAsleep || unknownState, "the sleeping GPU was called");
+             if (!fault.any()) p.check(g_gpuTemp == desk::kGpuCelsius, "the woken GPU was not read");
+         }},
+        {"drive 1 replaced by another drive",
+         [](Seen&) {
+             desk::replaceSataDrive();
+             for (int i = 0; i < 5; ++i) tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             p.check(g_drives.size() == 4 && g_drives[1].model == desk::kReplacementModel &&
+                         g_drives[1].temp == desk::kReplacementCelsius,
+                     "the new drive is not shown with its own reading");
+         }},
+        {"drives discovered again on request",
+         [](Seen&) {
+             requestDriveRediscovery();
+             requestDriveRediscovery();
+             for (int i = 0; i < 5; ++i) tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             p.check(g_drives.size() == 4, "the drives were not found again");
          }},
         {"exit", [](Seen&) { toWidget(win::kWmCommand, kCommandExit); }, true,
          [](const Seen&, const Fault& fault, Problems& p) {

@@ -171,6 +171,10 @@ struct SimDrive {
     std::optional<std::vector<std::uint8_t>> temperature;  // temperature property
     std::optional<std::vector<std::uint8_t>> healthLog;    // protocol-specific property
     std::optional<std::vector<std::uint8_t>> powerMode;    // ATA pass-through (CHECK POWER MODE)
+    // Product id and serial number of the device description; without a
+    // product id the description carries the bus type alone.
+    std::string model;
+    std::string serial;
 
     // (Re)installs the answers on "\\.\PhysicalDrive<index>", creating it.
     void install(std::int32_t index) const {
@@ -183,12 +187,14 @@ struct SimDrive {
         device.ioctls[kIoctlAtaPassThrough] = [answer = powerMode](const std::vector<std::uint8_t>&, std::uint32_t) {
             return answer ? sim::IoctlAnswer{true, *answer} : sim::IoctlAnswer{false, {}};
         };
-        device.ioctls[win::kIoctlStorageQueryProperty] = [bus = busType, temp = temperature, log = healthLog](
+        device.ioctls[win::kIoctlStorageQueryProperty] = [bus = busType, temp = temperature, log = healthLog,
+                                                          model = model, serial = serial](
                                                              const std::vector<std::uint8_t>& in, std::uint32_t) {
             const std::uint32_t property = in.size() >= 4 ? read32(in, 0) : 0xFFFFFFFFu;
             const std::optional<std::vector<std::uint8_t>>* answer = nullptr;
-            if (property == 0) {  // StorageDeviceProperty: a bare descriptor with the bus type
+            if (property == 0) {  // StorageDeviceProperty
                 if (!bus) return sim::IoctlAnswer{false, {}};
+                if (!model.empty()) return sim::IoctlAnswer{true, deviceDescriptor(*bus, model, "", serial)};
                 std::vector<std::uint8_t> descriptor(40, 0);
                 put32(descriptor, 0, 40);
                 put32(descriptor, 4, 40);
