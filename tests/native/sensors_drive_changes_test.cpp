@@ -61,16 +61,6 @@ protected:
         }
         sim::setWmiQuery(kStorageNs, kDisksQuery, disks);
     }
-    static int diskQueries() {
-        int count = 0;
-        for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.wql == kDisksQuery ? 1 : 0;
-        return count;
-    }
-    static int counterQueries() {
-        int count = 0;
-        for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.wql.rfind(L"ASSOCIATORS", 0) == 0;
-        return count;
-    }
     // Discoveries since the logs were cleared: each one opens the last
     // candidate, which no drive here is.
     static int discoveries() {

@@ -101,18 +101,6 @@ protected:
             count += call.path == physicalDrivePath(index) && call.code == kIoctlAtaPassThrough ? 1 : 0;
         return count;
     }
-
-    static int counterQueries() {
-        int count = 0;
-        for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.wql.rfind(L"ASSOCIATORS", 0) == 0;
-        return count;
-    }
-
-    static int diskQueries() {
-        int count = 0;
-        for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.wql == kDisksQuery ? 1 : 0;
-        return count;
-    }
 };
 
 TEST_F(DrivePassTest, SataDriveKeepsItsSmartReadingWhenItsQueriesFailAndIsNotLookedUp) {
