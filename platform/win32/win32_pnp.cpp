@@ -30,13 +30,18 @@ Fn entry(const char* name) {
     return reinterpret_cast<Fn>(win32::systemLibraryEntry(L"cfgmgr32.dll", name));
 }
 
+using ListSizeFn = CONFIGRET(WINAPI*)(PULONG, PCWSTR, ULONG);
+using ListFn = CONFIGRET(WINAPI*)(PCWSTR, PZZWSTR, ULONG, ULONG);
+using LocateFn = CONFIGRET(WINAPI*)(PDEVINST, DEVINSTID_W, ULONG);
+using PropertyFn = CONFIGRET(WINAPI*)(DEVINST, const DEVPROPKEY*, DEVPROPTYPE*, PBYTE, PULONG, ULONG);
+
 // Each entry point looked up once; null for good when the library or the
 // export is missing.
 struct Cfgmgr32 {
-    decltype(&CM_Get_Device_ID_List_SizeW) listSize = entry<decltype(listSize)>("CM_Get_Device_ID_List_SizeW");
-    decltype(&CM_Get_Device_ID_ListW) list = entry<decltype(list)>("CM_Get_Device_ID_ListW");
-    decltype(&CM_Locate_DevNodeW) locate = entry<decltype(locate)>("CM_Locate_DevNodeW");
-    decltype(&CM_Get_DevNode_PropertyW) property = entry<decltype(property)>("CM_Get_DevNode_PropertyW");
+    ListSizeFn listSize = entry<ListSizeFn>("CM_Get_Device_ID_List_SizeW");
+    ListFn list = entry<ListFn>("CM_Get_Device_ID_ListW");
+    LocateFn locate = entry<LocateFn>("CM_Locate_DevNodeW");
+    PropertyFn property = entry<PropertyFn>("CM_Get_DevNode_PropertyW");
 };
 
 const Cfgmgr32& cfgmgr32() {
