@@ -16,6 +16,11 @@ inline constexpr wchar_t kTestKey[] = L"Software\\OndravelTest";
 inline constexpr wchar_t kGpuTempValue[] = L"GpuTemp";              // read on every temperature request
 inline constexpr wchar_t kShutdownCallsValue[] = L"ShutdownCalls";  // counts nvmlShutdown calls
 inline constexpr wchar_t kInitCallsValue[] = L"InitCalls";          // counts nvmlInit_v2 calls
+// While non-zero the GPU is lost, as after a driver reset: device calls answer
+// NVML_ERROR_GPU_IS_LOST and the library cannot be initialised. Afterwards a
+// handle taken before the loss is refused; only one taken after a new
+// nvmlInit_v2 reads.
+inline constexpr wchar_t kGpuLostValue[] = L"GpuLost";
 
 // The REG_DWORD value under kTestKey that the planted library leaves when it
 // is loaded under the file name `file` (lower case, e.g. "dxgi.dll").
