@@ -55,7 +55,7 @@ NamespaceHealth* healthOf(const plat::WmiService& service) {
     return nullptr;
 }
 
-bool resting(const NamespaceHealth* health) {
+bool namespaceResting(const NamespaceHealth* health) {
     // The clock is read only after a failure: a healthy namespace costs nothing.
     return health != nullptr && health->rest.lengthMs != 0 && resting(health->rest, plat::tickCount64());
 }
@@ -124,7 +124,7 @@ private:
 // can be made, or the query failed or gave no enumerator.
 bool runWmiQuery(const plat::WmiService& service, const std::wstring& wql, plat::WmiEnumerator& objects) {
     NamespaceHealth* health = healthOf(service);
-    if (resting(health)) return false;
+    if (namespaceResting(health)) return false;
     if (!service && !reconnect(health)) return false;
     const long hr = service.execQuery(wql, win::kWbemFlagForwardOnlyReturnImmediately, objects);
     if (health != nullptr && connectionGone(hr)) lose(*health);
