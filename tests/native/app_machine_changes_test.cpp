@@ -13,6 +13,7 @@
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "sensors/drive_discovery.h"
+#include "sensors/refresh_cycle.h"
 #include "tests/support/running_app.h"
 #include "tests/support/simulated_desktop.h"
 
@@ -384,8 +385,8 @@ TEST_F(DiskChangeTest, ADiskOrDeviceTreeChangeRequestsOneNewDiscovery) {
             n.deliver(n.event);
             sim::pumpMessages();
             EXPECT_TRUE(driveRediscoveryRequested());
-            discoverDrives();
-            EXPECT_FALSE(driveRediscoveryRequested());
+            refreshDriveTemps();
+            EXPECT_FALSE(driveRediscoveryRequested()) << "the next drive pass takes it";
         }
 
         // A burst, as unplugging one disk brings: one discovery answers it all.
@@ -393,7 +394,7 @@ TEST_F(DiskChangeTest, ADiskOrDeviceTreeChangeRequestsOneNewDiscovery) {
         for (int i = 0; i < 4; ++i) sim::broadcastDeviceChange(win::kDbtDevNodesChanged);
         sim::pumpMessages();
         EXPECT_TRUE(driveRediscoveryRequested());
-        discoverDrives();
+        refreshDriveTemps();
         EXPECT_FALSE(driveRediscoveryRequested());
     });
 }
