@@ -113,7 +113,12 @@ void findDrives(const std::vector<DriveInfo>& previous, std::set<int>& asleep) {
         if (!file) continue;
         FoundDrive found = describeDrive(file, i);
         const DriveInfo* before = sameDrive(previous, identities, found);
-        if (before != nullptr) found.drive.temp = before->temp;
+        if (before != nullptr) {
+            found.drive.temp = before->temp;
+            // The same drive has the same size: a length query that failed
+            // this time must not leave it without one until it is replaced.
+            if (found.drive.sizeGB <= 0.0) found.drive.sizeGB = before->sizeGB;
+        }
         DriveReading reading{found.drive.temp, true};
         if (!windowsSaysAsleep(file)) {
             const DirectTempSources sources = directTempSources(file, static_cast<std::uint8_t>(i & 0xFF));

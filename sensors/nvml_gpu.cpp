@@ -109,7 +109,9 @@ bool selectGpu() {
     g_gpu = device;
     s_nvml.away = false;
 
-    g_gpuName.clear();
+    // A name that cannot be read now keeps the one the GPU was selected with
+    // before: a driver reset does not change the card, and a failed read
+    // would otherwise leave the GPU nameless until the next loss.
     if (pNvmlDeviceGetName != nullptr) {
         char name[kNameBufferBytes] = {};
         if (pNvmlDeviceGetName(g_gpu, name, kNameBufferBytes) == 0) {

@@ -37,7 +37,7 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
 
 bool DeviceFile::powerState(bool& on) const {
     BOOL fOn = FALSE;
-    if (!handle_ || !GetDevicePowerState(handle_.get(), &fOn)) return false;
+    if (!handle_ || !GetDevicePowerState(asHandle(handle_.get()), &fOn)) return false;
     on = fOn != FALSE;
     return true;
 }

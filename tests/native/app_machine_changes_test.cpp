@@ -294,7 +294,9 @@ TEST_F(SessionTest, NothingIsReadWhileAwayAndOneFullRefreshRunsOnReturn) {
             EXPECT_FALSE(sessionAway());
             const Activity onReturn = Activity::now().since(beforeReturn);
             EXPECT_EQ(onReturn.gpuReads, 1) << "one refresh, at once";
-            EXPECT_EQ(onReturn.deviceOpens, g_drives.size()) << "the drives are read too";
+            // Each drive pass opens each drive twice: once without access
+            // rights to check it is still the same drive, once to read it.
+            EXPECT_EQ(onReturn.deviceOpens, 2 * g_drives.size()) << "the drives are read too";
             EXPECT_EQ(onReturn.trayCalls, 1u);
             EXPECT_EQ(onReturn.invalidations, 1);
             EXPECT_EQ(std::wstring(sim::tray().entry.tip).rfind(L"GPU   80", 0), 0u) << "the new reading is shown";
@@ -306,7 +308,7 @@ TEST_F(SessionTest, NothingIsReadWhileAwayAndOneFullRefreshRunsOnReturn) {
             EXPECT_EQ(ticksAfter.gpuReads, 4);
             EXPECT_EQ(ticksAfter.deviceOpens, 0u);
             tick();
-            EXPECT_EQ(Activity::now().since(afterReturn).deviceOpens, g_drives.size());
+            EXPECT_EQ(Activity::now().since(afterReturn).deviceOpens, 2 * g_drives.size());
         });
     }
 }
