@@ -22,6 +22,8 @@ public:
 
     // CreateFileW(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, no
     // security, OPEN_EXISTING, no flags). Check the result with operator bool.
+    // With access 0 (kNoAccess) the handle reaches the device's attributes and
+    // the requests that need no access right only.
     static DeviceFile open(const std::wstring& path, std::uint32_t access);
 
     explicit operator bool() const { return static_cast<bool>(handle_); }
@@ -31,6 +33,12 @@ public:
     // number of bytes the driver wrote to `out`.
     bool ioctl(std::uint32_t code, const void* in, std::uint32_t inSize, void* out, std::uint32_t outSize,
                std::uint32_t* returned = nullptr) const;
+
+    // GetDevicePowerState: whether the device is in its working state (D0).
+    // It asks the power manager, not the device: on a handle opened without
+    // access rights (access 0) it wakes nothing, a spun-down disk included.
+    // False when the call fails.
+    bool powerState(bool& on) const;
 
 private:
     static void close(DeviceHandle device);
@@ -51,6 +59,7 @@ std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size,
 namespace win {
 
 // Device access.
+constexpr std::uint32_t kNoAccess = 0;
 constexpr std::uint32_t kGenericRead = 0x80000000u;
 constexpr std::uint32_t kGenericWrite = 0x40000000u;
 

@@ -44,11 +44,13 @@ private:
 };
 
 // How one Next ended. A caller that lets a hung provider rest must tell a
-// time-out apart from the end of the enumeration.
+// time-out apart from the end of the enumeration, and a caller that connects
+// again must see the failure code of a connection that is gone.
 enum class WmiNext {
     Object,    // returned 0 with one object
-    End,       // no object: the enumeration is over, or the call failed
+    End,       // no object, and no failure code: the enumeration is over
     TimedOut,  // WBEM_S_TIMEDOUT: the time-out ran out before an object came
+    Failed,    // a failure code (negative HRESULT)
 };
 
 // An enumerator, released when the holder goes away.
@@ -61,8 +63,9 @@ public:
     // `out` empty.
     bool next(std::uint32_t timeoutMs, WmiObject& out) const { return nextObject(timeoutMs, out) == WmiNext::Object; }
     // The same Next, telling how it ended; `out` holds the object only when
-    // the answer is Object.
-    WmiNext nextObject(std::uint32_t timeoutMs, WmiObject& out) const;
+    // the answer is Object, and `failure` (optional) receives the HRESULT when
+    // it is Failed.
+    WmiNext nextObject(std::uint32_t timeoutMs, WmiObject& out, long* failure = nullptr) const;
 
 private:
     friend class WmiService;  // hands out what ExecQuery returned
@@ -121,6 +124,16 @@ constexpr long kSFalse = 1;
 constexpr long kRpcEChangedMode = hresult(0x80010106u);
 constexpr long kEFail = hresult(0x80004005u);
 constexpr long kWbemSTimedOut = 0x40004;
+// What a connection answers once the service behind it is gone (stopped,
+// restarted after an update, crashed): the proxy never works again.
+constexpr long kRpcEDisconnected = hresult(0x80010108u);
+constexpr long kRpcEServerDied = hresult(0x80010007u);
+constexpr long kRpcEServerDiedDne = hresult(0x80010012u);
+constexpr long kRpcSServerUnavailable = hresult(0x800706BAu);  // HRESULT_FROM_WIN32(RPC_S_SERVER_UNAVAILABLE)
+constexpr long kRpcSCallFailed = hresult(0x800706BEu);         // HRESULT_FROM_WIN32(RPC_S_CALL_FAILED)
+constexpr long kRpcSCallFailedDne = hresult(0x800706BFu);      // HRESULT_FROM_WIN32(RPC_S_CALL_FAILED_DNE)
+constexpr long kWbemETransportFailure = hresult(0x80041015u);
+constexpr long kWbemEShuttingDown = hresult(0x80041033u);
 constexpr long kWbemFlagForwardOnlyReturnImmediately = 0x30;
 constexpr std::uint32_t kWbemInfinite = 0xFFFFFFFFu;
 

@@ -52,7 +52,7 @@ echo "e2e: $(basename "$package") unpacked into $(winepath -w "$installed" 2>/de
 # Windows looks for a library in a program's own folder before the system's;
 # Wine prefers its own copies unless told otherwise. The planted-library test
 # puts libraries of these names beside a copy of the program.
-export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}dxgi,nvml,uxtheme,dwmapi,wtsapi32=n,b"
+export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:+$WINEDLLOVERRIDES;}dxgi,nvml,cfgmgr32,uxtheme,dwmapi,wtsapi32=n,b"
 
 log="$artifacts/e2e.log"
 timeout 300 wine "$driver" \

@@ -26,6 +26,7 @@ std::array<std::uint8_t, kAtaPassThroughBytes> checkPowerModeRequest() {
     putLittleEndian<2>(request, kLengthAt, kAtaPassThroughBytes);
     putLittleEndian<4>(request, kTimeOutValueAt, kPowerModeTimeoutSeconds);
     putLittleEndian<8>(request, kDataBufferOffsetAt, kAtaPassThroughBytes);
+    request[kCurrentTaskFileAt + kTaskFileSectorCount] = kPowerModeNotAnswered;
     request[kCurrentTaskFileAt + kTaskFileCommand] = kAtaCheckPowerMode;
     return request;
 }
@@ -35,7 +36,9 @@ PowerMode parsePowerMode(const std::uint8_t* answer, std::size_t size) {
     const std::uint8_t* taskFile = answer + kCurrentTaskFileAt;
     const std::uint8_t status = taskFile[kTaskFileCommand];
     if ((status & (kStatusError | kStatusBusy)) != 0 || (status & kStatusReady) == 0) return PowerMode::CannotSay;
-    switch (taskFile[kTaskFileSectorCount]) {
+    const std::uint8_t sectorCount = taskFile[kTaskFileSectorCount];
+    if (sectorCount == kPowerModeNotAnswered) return PowerMode::CannotSay;
+    switch (sectorCount) {
     case kStandby:
     case kStandbyY:
     case kNvCacheSpunDown: return PowerMode::Standby;

@@ -28,8 +28,16 @@ constexpr std::uint8_t kAtaCheckPowerMode = 0xE5;
 // so a drive that is there answers at once, spun down or not.
 constexpr std::uint32_t kPowerModeTimeoutSeconds = 3;
 
+// The sector count the request carries in, which the command ignores: a value
+// no drive answers with (the standard leaves 0x42-0x7F unassigned). Request
+// and answer share one buffer, so a driver that copies back only the status
+// register leaves this here, and the answer says nothing; with a 0 here it
+// would read as standby, and the drive would never be read again.
+constexpr std::uint8_t kPowerModeNotAnswered = 0x7F;
+
 // CHECK POWER MODE without data: no flags, no transfer, the data buffer
-// (empty) right after the structure.
+// (empty) right after the structure, kPowerModeNotAnswered in the sector
+// count.
 std::array<std::uint8_t, kAtaPassThroughBytes> checkPowerModeRequest();
 
 enum class PowerMode {
@@ -43,6 +51,6 @@ enum class PowerMode {
 // and 0x40 (NV cache power mode, spindle spun down) are Standby; anything
 // else (0x80 idle, 0x81-0x83 idle_a-c, 0x41, 0xFF active or idle) is Awake.
 // CannotSay when the task file is not wholly returned, or its status register
-// does not show a drive that carried the command out: error or busy bit set,
-// or ready bit clear.
+// does not show a drive that carried the command out (error or busy bit set,
+// or ready bit clear), or the sector count is still kPowerModeNotAnswered.
 PowerMode parsePowerMode(const std::uint8_t* answer, std::size_t size);

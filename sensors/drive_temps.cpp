@@ -22,23 +22,23 @@ bool spunDown(const DirectTempSources& sources) { return sources.spunDown && sou
 
 }  // namespace
 
-double firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources) {
-    if (busType == kBusTypeNvme) return sources.nvme();
-    if (spunDown(sources)) return kNoReading;
+DriveReading firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources) {
+    if (busType == kBusTypeNvme) return {sources.nvme()};
+    if (spunDown(sources)) return {kNoReading, true};
     const double smart = sources.smart();
-    if (validTemp(smart)) return smart;
-    return sources.storageProperty();
+    if (validTemp(smart)) return {smart};
+    return {sources.storageProperty()};
 }
 
-double renewedDriveTemp(const DriveInfo& drive, const DirectTempSources& sources) {
-    if (drive.bus == L"NVMe") return sources.nvme();
-    if (spunDown(sources)) return drive.temp;
+DriveReading renewedDriveTemp(const DriveInfo& drive, const DirectTempSources& sources) {
+    if (drive.bus == L"NVMe") return {sources.nvme()};
+    if (spunDown(sources)) return {drive.temp, true};
     const double smart = sources.smart();
-    if (validTemp(smart)) return smart;
+    if (validTemp(smart)) return {smart};
     const double property = sources.storageProperty();
-    if (validTemp(property)) return property;
+    if (validTemp(property)) return {property};
     // A drive that stops answering keeps showing its last good value.
-    return drive.temp;
+    return {drive.temp};
 }
 
 bool everyDriveHasReading(const std::vector<DriveInfo>& drives) {

@@ -34,16 +34,23 @@ struct DirectTempSources {
 // the drive's index.
 DirectTempSources directTempSources(const plat::DeviceFile& drive, std::uint8_t driveNumber);
 
+// A drive's temperature, and whether the drive said it is spun down (then
+// nothing else was asked of it).
+struct DriveReading {
+    double temp = kNoReading;
+    bool asleep = false;
+};
+
 // Discovery's first temperature: for bus type 17 (NVMe) whatever nvme()
 // answers; otherwise, unless the drive is spun down (no reading then), SMART
 // if it is a reading, else whatever the storage property answers.
-double firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources);
+DriveReading firstDriveTemp(std::uint32_t busType, const DirectTempSources& sources);
 
 // The drive pass: an NVMe drive (bus label exactly "NVMe") takes whatever
 // nvme() answers; any other drive keeps `drive.temp` while it is spun down,
 // else takes the first reading of SMART and the storage property, and keeps
 // `drive.temp` when neither gives one.
-double renewedDriveTemp(const DriveInfo& drive, const DirectTempSources& sources);
+DriveReading renewedDriveTemp(const DriveInfo& drive, const DirectTempSources& sources);
 
 bool everyDriveHasReading(const std::vector<DriveInfo>& drives);
 

@@ -25,7 +25,10 @@ struct DriveInfo {
     double temp = kNoReading;
 };
 
-extern void* g_gpu;  // NVML device handle of GPU 0; null when no GPU is monitored
+// NVML device handle of GPU 0; null when no GPU is monitored. A GPU the
+// library lost keeps its (stale) handle here until it is selected afresh, so
+// its line stays, without a reading (nvml_gpu.h).
+extern void* g_gpu;
 extern std::wstring g_gpuName;
 extern double g_gpuTemp;
 extern std::vector<NamedTemp> g_acpi;

@@ -58,15 +58,15 @@ std::wstring reliabilityCounterQuery(const std::wstring& objectId) {
            L"\"} WHERE AssocClass = MSFT_PhysicalDiskToStorageReliabilityCounter";
 }
 
-std::map<int, double> storageWmiTemps() {
+std::map<int, double> storageWmiTemps(const std::set<int>& asleep) {
     std::map<int, double> temps;
-    forEachWmiObject(g_wmiStorage, kDisksQuery, [&temps](const plat::WmiObject& disk) {
+    forEachWmiObject(g_wmiStorage, kDisksQuery, [&temps, &asleep](const plat::WmiObject& disk) {
         std::int32_t driveNumber = -1;
         std::wstring text;
         if (disk.getString(L"DeviceId", text)) driveNumber = driveNumberOf(text).value_or(-1);
         std::wstring objectId;
         if (!disk.getString(L"ObjectId", objectId)) objectId.clear();
-        if (driveNumber < 0 || objectId.empty()) return;
+        if (driveNumber < 0 || objectId.empty() || asleep.count(driveNumber) != 0) return;
 
         // Only the first counter of the association is read.
         firstWmiObject(g_wmiStorage, reliabilityCounterQuery(objectId), [&](const plat::WmiObject& counter) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <optional>
 #include <string>
 
@@ -30,4 +31,6 @@ constexpr std::int32_t kLowestCounterTemp = 1;
 constexpr std::int32_t kHighestCounterTemp = 119;
 
 // Drive number -> temperature, from the storage reliability counters (WMI).
-std::map<int, double> storageWmiTemps();
+// The counters of the drives in `asleep` are not asked for: the storage
+// service reads them from the drive, which would spin a sleeping disk up.
+std::map<int, double> storageWmiTemps(const std::set<int>& asleep = {});

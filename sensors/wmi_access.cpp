@@ -4,7 +4,7 @@
 
 #include "platform/clock.h"
 #include "platform/wmi.h"
-#include "sensors/wmi_rest.h"
+#include "sensors/source_rest.h"
 
 plat::WmiService g_wmi;
 plat::WmiService g_wmiStorage;
@@ -13,15 +13,21 @@ namespace {
 
 // How one namespace has been answering. A query may run others inside it
 // (the storage counters ask for each disk while the disks are enumerated):
-// a time-out in any of them rests the namespace at once, and only a query
-// that ends with none in it or in those inside it counts as an answer.
+// a time-out or a lost connection in any of them rests the namespace at once,
+// and only a query that ends with neither in it or in those inside it counts
+// as an answer.
 struct NamespaceHealth {
-    WmiRest rest;
+    NamespaceHealth(const wchar_t* ns, plat::WmiService* made) : path(ns), connection(made) {}
+
+    const wchar_t* path;
+    plat::WmiService* connection;
+    SourceRest rest;
     int running = 0;        // queries under way, nested ones included
-    bool timedOut = false;  // some Next of the running queries timed out
+    bool troubled = false;  // some call of the running queries timed out or found the service gone
+    bool dropped = false;   // the connection could not be made or was lost: it is made again after the rest
 };
-NamespaceHealth s_wmiHealth;         // ROOT\WMI
-NamespaceHealth s_wmiStorageHealth;  // ROOT\Microsoft\Windows\Storage
+NamespaceHealth s_wmiHealth(L"ROOT\\WMI", &g_wmi);
+NamespaceHealth s_wmiStorageHealth(L"ROOT\\Microsoft\\Windows\\Storage", &g_wmiStorage);
 
 // An HRESULT is 32 bits wide; `long` is wider on some platforms, where the
 // failure codes would otherwise not read as negative.
@@ -29,17 +35,56 @@ bool comFailed(long hr) { return static_cast<std::int32_t>(hr) < 0; }
 
 bool sameResult(long a, long b) { return static_cast<std::int32_t>(a) == static_cast<std::int32_t>(b); }
 
+// The codes of a connection whose service has gone away. A proxy that said
+// so once never works again, even after the service is back: only a new
+// connection does.
+bool connectionGone(long hr) {
+    for (const long gone :
+         {win::kRpcEDisconnected, win::kRpcEServerDied, win::kRpcEServerDiedDne, win::kRpcSServerUnavailable,
+          win::kRpcSCallFailed, win::kRpcSCallFailedDne, win::kWbemETransportFailure, win::kWbemEShuttingDown}) {
+        if (sameResult(hr, gone)) return true;
+    }
+    return false;
+}
+
 // The health of the namespace behind one of the two connections; null for any
-// other connection, which is then never rested.
+// other connection, which is then never rested nor connected again.
 NamespaceHealth* healthOf(const plat::WmiService& service) {
     if (&service == &g_wmi) return &s_wmiHealth;
     if (&service == &g_wmiStorage) return &s_wmiStorageHealth;
     return nullptr;
 }
 
-bool resting(const NamespaceHealth* health) {
-    // The clock is read only after a time-out: a healthy namespace costs nothing.
-    return health != nullptr && health->rest.lengthMs != 0 && wmiResting(health->rest, plat::tickCount64());
+bool namespaceResting(const NamespaceHealth* health) {
+    // The clock is read only after a failure: a healthy namespace costs nothing.
+    return health != nullptr && health->rest.lengthMs != 0 && resting(health->rest, plat::tickCount64());
+}
+
+// A time-out, a lost connection or a connection that could not be made: the
+// namespace rests from now on, for 60 s, then twice as long each time it
+// fails again.
+void failed(NamespaceHealth& health) {
+    if (health.running != 0) health.troubled = true;
+    restAfterFailure(health.rest, plat::tickCount64(), kFirstWmiRestMs);
+}
+
+// The service behind the connection has gone: the connection is dropped and
+// made again once the rest is over.
+void lose(NamespaceHealth& health) {
+    health.connection->reset();
+    health.dropped = true;
+    failed(health);
+}
+
+// Connects the namespace again with a new locator; a failed attempt rests
+// it again, for twice as long.
+bool reconnect(NamespaceHealth* health) {
+    if (health == nullptr || !health->dropped || health->running != 0) return false;
+    const plat::WmiLocator locator = plat::WmiLocator::create();
+    if (locator) *health->connection = locator.connect(health->path);
+    health->dropped = !*health->connection;
+    if (health->dropped) failed(*health);
+    return !health->dropped;
 }
 
 // One running query of a namespace, from the enumerator on to its end.
@@ -50,34 +95,39 @@ public:
     }
     ~RunningQuery() {
         if (health_ == nullptr || --health_->running != 0) return;
-        if (!health_->timedOut) wmiAnswered(health_->rest);
-        health_->timedOut = false;
+        if (!health_->troubled) sourceAnswered(health_->rest);
+        health_->troubled = false;
     }
     RunningQuery(const RunningQuery&) = delete;
     RunningQuery& operator=(const RunningQuery&) = delete;
 
-    // One Next of this query; a time-out rests the namespace from now on.
+    // One Next of this query; a time-out rests the namespace from now on, a
+    // lost connection drops it as well.
     bool next(const plat::WmiEnumerator& objects, plat::WmiObject& object) {
-        const plat::WmiNext got = objects.nextObject(kWmiNextTimeoutMs, object);
-        if (got == plat::WmiNext::TimedOut && health_ != nullptr) {
-            health_->timedOut = true;
-            wmiTimedOut(health_->rest, plat::tickCount64());
+        long failure = 0;
+        const plat::WmiNext got = objects.nextObject(kWmiNextTimeoutMs, object, &failure);
+        if (health_ != nullptr) {
+            if (got == plat::WmiNext::TimedOut) failed(*health_);
+            if (got == plat::WmiNext::Failed && connectionGone(failure)) lose(*health_);
         }
         return got == plat::WmiNext::Object;
     }
-    // A query inside this one timed out: the namespace rests, so nothing more
-    // is asked of it.
-    bool namespaceTimedOut() const { return health_ != nullptr && health_->timedOut; }
+    // A call of this query, or of one inside it, timed out or lost the
+    // connection: the namespace rests, so nothing more is asked of it.
+    bool namespaceTroubled() const { return health_ != nullptr && health_->troubled; }
 
 private:
     NamespaceHealth* health_;
 };
 
-// Sends the query; false when the namespace rests, or the query failed or
-// gave no enumerator.
+// Sends the query; false when the namespace rests, has no connection that
+// can be made, or the query failed or gave no enumerator.
 bool runWmiQuery(const plat::WmiService& service, const std::wstring& wql, plat::WmiEnumerator& objects) {
-    if (!service || resting(healthOf(service))) return false;
+    NamespaceHealth* health = healthOf(service);
+    if (namespaceResting(health)) return false;
+    if (!service && !reconnect(health)) return false;
     const long hr = service.execQuery(wql, win::kWbemFlagForwardOnlyReturnImmediately, objects);
+    if (health != nullptr && connectionGone(hr)) lose(*health);
     return !comFailed(hr) && static_cast<bool>(objects);
 }
 
@@ -91,20 +141,23 @@ void connectWmi() {
     plat::comInitializeSecurity();
 
     const plat::WmiLocator locator = plat::WmiLocator::create();
-    if (!locator) return;
     // Each namespace on its own: the thermal zones and the storage counters
     // live with different providers, and one may be missing or broken while
-    // the other answers.
-    g_wmi = locator.connect(L"ROOT\\WMI");
-    g_wmiStorage = locator.connect(L"ROOT\\Microsoft\\Windows\\Storage");
+    // the other answers. One that cannot be reached now (at logon the service
+    // may not run yet) is tried again after a rest.
+    for (NamespaceHealth* health : {&s_wmiHealth, &s_wmiStorageHealth}) {
+        if (locator) *health->connection = locator.connect(health->path);
+        health->dropped = !*health->connection;
+        if (health->dropped) failed(*health);
+    }
 }
 
 void releaseWmi() {
     g_wmi.reset();
     g_wmiStorage.reset();
     // The rests belong to these connections.
-    s_wmiHealth = {};
-    s_wmiStorageHealth = {};
+    s_wmiHealth = NamespaceHealth(s_wmiHealth.path, &g_wmi);
+    s_wmiStorageHealth = NamespaceHealth(s_wmiStorageHealth.path, &g_wmiStorage);
 }
 
 bool forEachWmiObject(const plat::WmiService& service, const std::wstring& wql,
@@ -116,7 +169,7 @@ bool forEachWmiObject(const plat::WmiService& service, const std::wstring& wql,
         plat::WmiObject object;  // released at the end of each round
         if (!query.next(objects, object)) break;
         perObject(object);
-        if (query.namespaceTimedOut()) break;
+        if (query.namespaceTroubled()) break;
     }
     return true;
 }

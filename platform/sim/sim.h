@@ -73,10 +73,19 @@ struct Device {
     bool opensReadWrite = true;                    // GENERIC_READ | GENERIC_WRITE succeeds
     bool opensReadOnly = true;                     // GENERIC_READ alone succeeds
     std::map<std::uint32_t, IoctlHandler> ioctls;  // unlisted codes fail
+    // What GetDevicePowerState answers: on (D0) or in a low-power state;
+    // unset, the call fails.
+    std::optional<bool> poweredOn = true;
 };
-// Paths compare case-insensitively.
+// Paths compare case-insensitively. A device added at the path of another
+// replaces it: a disk unplugged and another taking its number.
 void addDevice(const std::wstring& path, Device device);
 Device* device(const std::wstring& path);
+// The device is unplugged: opening it fails, and a handle still open reaches
+// nothing any more.
+void removeDevice(const std::wstring& path);
+// Every GetDevicePowerState call, by the path of the handle asked.
+const std::vector<std::wstring>& powerStateLog();
 // Shorthands: the code always answers these bytes, or always fails.
 void answerIoctl(const std::wstring& path, std::uint32_t code, std::vector<std::uint8_t> out);
 void failIoctl(const std::wstring& path, std::uint32_t code);
@@ -93,6 +102,8 @@ struct IoctlCall {
 };
 const std::vector<OpenCall>& deviceOpenLog();
 const std::vector<IoctlCall>& ioctlLog();
+// Forgets the opens, I/O controls, power state calls and the PnP power data
+// log (powerDataLog).
 void clearDeviceLogs();
 int openDeviceHandles();
 
@@ -105,6 +116,8 @@ struct WmiQueryAnswer {
     bool nullEnumerator = false;  // success without an enumerator
     std::vector<WmiObjectData> objects;
     int timeOutAt = -1;  // Next for this index (0-based; the count of objects: the end) times out once
+    int failAt = -1;     // Next for this index (as above) fails with `failResult`
+    long failResult = 0;
 };
 struct WmiNamespace {
     bool connectFails = false;
@@ -116,6 +129,12 @@ void setWmiLocatorFails(bool fails);
 void addWmiNamespace(const std::wstring& ns, WmiNamespace data);  // exact name
 WmiNamespace* wmiNamespace(const std::wstring& ns);
 void setWmiQuery(const std::wstring& ns, const std::wstring& wql, WmiQueryAnswer answer);
+// The WMI service stops (an update, a crash): every connection and enumerator
+// made so far answers RPC_E_DISCONNECTED from now on, even once the service
+// runs again, and ConnectServer fails (RPC_S_SERVER_UNAVAILABLE) until it is
+// started again; connections made after the start work.
+void stopWmiService();
+void startWmiService();
 struct WmiQueryCall {
     std::wstring ns;
     std::wstring wql;
@@ -143,6 +162,21 @@ struct LoadCall {
     bool ok = false;
 };
 const std::vector<LoadCall>& libraryLoadLog();
+
+// ---- Plug and Play: devices of the PCI bus --------------------------------
+struct PciDevice {
+    std::wstring instanceId;
+    std::optional<std::uint32_t> bus;                    // unset: the property cannot be read
+    std::optional<std::uint32_t> address;                // device << 16 | function
+    std::optional<std::vector<std::uint8_t>> powerData;  // CM_POWER_DATA; unset: cannot be read
+};
+// A present device (instance ids compare case-insensitively); the list
+// enumerates them in the order they were added.
+void addPciDevice(PciDevice device);
+PciDevice* pciDevice(const std::wstring& instanceId);
+void removePciDevice(const std::wstring& instanceId);
+// Every instance id whose power data was asked for, in order.
+const std::vector<std::wstring>& powerDataLog();
 
 // ---- Clock -------------------------------------------------------------
 void setTickCount(std::uint64_t ms);
@@ -477,9 +511,12 @@ void unloadAtExit(plat::ModuleHandle module);
 // planned one fails instead, the way that call fails there (a null handle,
 // an error code, false, an empty answer). Calls with more than one way:
 //   DeviceIoControl             1 fails; 2 succeeds with half the answer's bytes
-//   IEnumWbemClassObject::Next  1 ends the enumeration early; 2 times out
-//                               (the one that finds no more objects is
-//                               counted too, about "the end")
+//   IEnumWbemClassObject::Next  1 ends the enumeration early; 2 times out;
+//                               3 fails with the connection gone
+//                               (RPC_E_DISCONNECTED) (the one that finds no
+//                               more objects is counted too, about "the end")
+//   IWbemServices::ExecQuery    1 fails (WBEM_E_FAILED); 2 fails with the
+//                               connection gone (RPC_E_DISCONNECTED)
 //   CreateMutexW                1 no handle; 2 access denied (reported as
 //                               another copy running, as the Win32 layer does)
 struct CountedCall {

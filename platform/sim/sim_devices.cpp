@@ -13,6 +13,7 @@ using sim::detail::folded;
 std::map<std::wstring, sim::Device> g_devices;  // by folded path
 std::vector<sim::OpenCall> g_openLog;
 std::vector<sim::IoctlCall> g_ioctlLog;
+std::vector<std::wstring> g_powerStateLog;
 
 struct OpenDevice {
     std::wstring path;  // as the program gave it
@@ -81,6 +82,20 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
     return true;
 }
 
+bool DeviceFile::powerState(bool& on) const {
+    if (!handle_) return false;
+    const auto found = g_openDevices.find(handle_.get());
+    if (found == g_openDevices.end()) sim::detail::misuse("GetDevicePowerState on a device handle that is not open");
+    const OpenDevice* open = &found->second;
+    g_powerStateLog.push_back(open->path);
+    if (open->generation != sim::detail::machineGeneration()) return false;
+    auto device = g_devices.find(folded(open->path));
+    if (device == g_devices.end() || !device->second.poweredOn) return false;
+    if (sim::detail::failsNow("GetDevicePowerState", open->path)) return false;
+    on = *device->second.poweredOn;
+    return true;
+}
+
 std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
     return wideFromCodePage(bytes, size, maxChars, [](const char* text, int count, wchar_t* out, int capacity) {
         // The simulated system code page is ISO-8859-1: each byte is the
@@ -101,10 +116,15 @@ void resetDevices() {
     g_devices.clear();
     g_openLog.clear();
     g_ioctlLog.clear();
+    g_powerStateLog.clear();
 }
 }  // namespace detail
 
 void addDevice(const std::wstring& path, Device device) { g_devices[detail::folded(path)] = std::move(device); }
+
+void removeDevice(const std::wstring& path) { g_devices.erase(detail::folded(path)); }
+
+const std::vector<std::wstring>& powerStateLog() { return g_powerStateLog; }
 
 Device* device(const std::wstring& path) {
     auto it = g_devices.find(detail::folded(path));
@@ -130,6 +150,8 @@ const std::vector<IoctlCall>& ioctlLog() { return g_ioctlLog; }
 void clearDeviceLogs() {
     g_openLog.clear();
     g_ioctlLog.clear();
+    g_powerStateLog.clear();
+    detail::clearPnpLog();
 }
 
 int openDeviceHandles() { return static_cast<int>(g_openDevices.size()); }

@@ -54,6 +54,7 @@ void reset() {
     resetShell();
     resetRegistry();
     resetDevices();
+    resetPnp();
     resetWmi();
     resetLibraries();
     resetClock();

@@ -39,6 +39,8 @@ Handle newHandle() {
 // Per-part resets, called by sim::reset().
 void resetRegistry();
 void resetDevices();
+void resetPnp();
+void clearPnpLog();  // part of clearDeviceLogs()
 void resetWmi();
 void resetLibraries();
 void resetClock();

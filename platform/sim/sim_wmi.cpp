@@ -30,6 +30,9 @@ std::vector<sim::WmiQueryCall> g_queryLog;
 std::vector<std::uint32_t> g_nextTimeouts;
 std::vector<std::wstring> g_connectLog;
 int g_liveObjects = 0;
+bool g_serviceRunning = true;
+// Bumped by every stop of the service: what was made before answers as gone.
+std::uint64_t g_serviceEpoch = 0;
 
 // Every simulated WMI object counts itself while it lives, as a WMI object
 // and as a COM object.
@@ -47,11 +50,15 @@ struct IWbemLocator : Counted {};
 struct IWbemServices : Counted {
     std::wstring ns;
     std::uint64_t generation = 0;
+    std::uint64_t serviceEpoch = 0;
 };
 struct IEnumWbemClassObject : Counted {
     std::vector<sim::WmiObjectData> objects;
     std::size_t index = 0;
     int timeOutAt = -1;
+    int failAt = -1;
+    long failResult = 0;
+    std::uint64_t serviceEpoch = 0;
 };
 struct IWbemClassObject : Counted {
     sim::WmiObjectData data;
@@ -161,16 +168,24 @@ bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const 
 // ---- WmiEnumerator ----
 void WmiEnumerator::release(IEnumWbemClassObject* enumerator) { delete enumerator; }
 
-WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out) const {
+WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out, long* failure) const {
     out.object_.reset();
     IEnumWbemClassObject* e = enumerator_.get();
     if (e == nullptr) return WmiNext::End;
     g_nextTimeouts.push_back(timeoutMs);
+    const auto fail = [failure](long hr) {
+        if (failure != nullptr) *failure = hr;
+        return WmiNext::Failed;
+    };
+    if (e->serviceEpoch != g_serviceEpoch) return fail(win::kRpcEDisconnected);
     // The Next that finds no more objects is a call like the others: it too
     // can fail, or time out when the provider is slow to tell the end.
     const bool more = e->index < e->objects.size();
-    if (const int fault = sim::detail::injectedFault("IEnumWbemClassObject::Next", 2, more ? L"" : L"the end"))
+    if (const int fault = sim::detail::injectedFault("IEnumWbemClassObject::Next", 3, more ? L"" : L"the end")) {
+        if (fault == 3) return fail(win::kRpcEDisconnected);
         return fault == 2 ? WmiNext::TimedOut : WmiNext::End;
+    }
+    if (static_cast<std::size_t>(e->failAt) == e->index && e->failAt >= 0) return fail(e->failResult);
     if (static_cast<std::size_t>(e->timeOutAt) == e->index && e->timeOutAt >= 0) {
         // The object (or the end) is late, not lost: a later call would still get it.
         e->timeOutAt = -1;
@@ -191,15 +206,18 @@ long WmiService::execQuery(const std::wstring& wql, long flags, WmiEnumerator& o
     const Bstr language, queryText;  // "WQL" and the query, for the length of the call
     g_queryLog.push_back({service->ns, wql, flags});
     if (service->generation != sim::detail::machineGeneration()) return kEFail;
+    if (service->serviceEpoch != g_serviceEpoch) return win::kRpcEDisconnected;
     auto ns = g_namespaces.find(service->ns);
     if (ns == g_namespaces.end()) return kEFail;
     auto query = ns->second.queries.find(wql);
     if (query == ns->second.queries.end()) return kWbemEInvalidQuery;
     const sim::WmiQueryAnswer& answer = query->second;
     if (failed(answer.hr)) return answer.hr;
-    if (sim::detail::failsNow("IWbemServices::ExecQuery", wql)) return kWbemEFailed;
+    if (const int fault = sim::detail::injectedFault("IWbemServices::ExecQuery", 2, wql))
+        return fault == 2 ? win::kRpcEDisconnected : kWbemEFailed;
     if (answer.nullEnumerator) return answer.hr;
-    out.enumerator_.reset(new IEnumWbemClassObject{{}, answer.objects, 0, answer.timeOutAt});
+    out.enumerator_.reset(new IEnumWbemClassObject{
+        {}, answer.objects, 0, answer.timeOutAt, answer.failAt, answer.failResult, g_serviceEpoch});
     return answer.hr;
 }
 
@@ -218,9 +236,9 @@ WmiService WmiLocator::connect(const std::wstring& ns) const {
     const Bstr path;  // the namespace, for the length of the call
     g_connectLog.push_back(ns);
     auto it = g_namespaces.find(ns);
-    if (it == g_namespaces.end() || it->second.connectFails) return service;
+    if (it == g_namespaces.end() || it->second.connectFails || !g_serviceRunning) return service;
     if (sim::detail::failsNow("IWbemLocator::ConnectServer", ns)) return service;
-    service.service_.reset(new IWbemServices{{}, ns, sim::detail::machineGeneration()});
+    service.service_.reset(new IWbemServices{{}, ns, sim::detail::machineGeneration(), g_serviceEpoch});
     return service;
 }
 
@@ -234,6 +252,7 @@ void resetWmi() {
     g_comSecurity = false;
     g_locatorFails = false;
     g_namespaces.clear();
+    g_serviceRunning = true;
     clearWmiLogs();
 }
 }  // namespace detail
@@ -251,6 +270,13 @@ WmiNamespace* wmiNamespace(const std::wstring& ns) {
 void setWmiQuery(const std::wstring& ns, const std::wstring& wql, WmiQueryAnswer answer) {
     g_namespaces[ns].queries[wql] = std::move(answer);
 }
+
+void stopWmiService() {
+    g_serviceRunning = false;
+    ++g_serviceEpoch;
+}
+
+void startWmiService() { g_serviceRunning = true; }
 
 const std::vector<WmiQueryCall>& wmiQueryLog() { return g_queryLog; }
 const std::vector<std::uint32_t>& wmiNextTimeouts() { return g_nextTimeouts; }

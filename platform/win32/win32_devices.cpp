@@ -35,6 +35,13 @@ bool DeviceFile::ioctl(std::uint32_t code, const void* in, std::uint32_t inSize,
     return ok != FALSE;
 }
 
+bool DeviceFile::powerState(bool& on) const {
+    BOOL fOn = FALSE;
+    if (!handle_ || !GetDevicePowerState(asHandle(handle_.get()), &fOn)) return false;
+    on = fOn != FALSE;
+    return true;
+}
+
 std::wstring wideFromSystemCodePage(const std::uint8_t* bytes, std::size_t size, std::size_t maxChars) {
     return wideFromCodePage(bytes, size, maxChars, [](const char* text, int count, wchar_t* out, int capacity) {
         return MultiByteToWideChar(CP_ACP, 0, text, count, out, capacity);

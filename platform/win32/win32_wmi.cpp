@@ -63,7 +63,7 @@ bool WmiObject::getConvertedInt32(const wchar_t* name, std::int32_t& out) const 
 
 void WmiEnumerator::release(IEnumWbemClassObject* enumerator) { enumerator->Release(); }
 
-WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out) const {
+WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out, long* failure) const {
     out.object_.reset();
     if (!enumerator_) return WmiNext::End;
     win32::ComPtr<IWbemClassObject> object;
@@ -74,7 +74,12 @@ WmiNext WmiEnumerator::nextObject(std::uint32_t timeoutMs, WmiObject& out) const
         out.object_.reset(object.release());
         return WmiNext::Object;
     }
-    return hr == WBEM_S_TIMEDOUT ? WmiNext::TimedOut : WmiNext::End;
+    if (hr == WBEM_S_TIMEDOUT) return WmiNext::TimedOut;
+    if (FAILED(hr)) {
+        if (failure != nullptr) *failure = hr;
+        return WmiNext::Failed;
+    }
+    return WmiNext::End;
 }
 
 // ---- WmiService --------------------------------------------------------------

@@ -15,7 +15,12 @@
 namespace e2e {
 namespace {
 
-constexpr const wchar_t* kPlantedNames[] = {L"dxgi.dll", L"nvml.dll", L"uxtheme.dll", L"dwmapi.dll", L"wtsapi32.dll"};
+// dxgi.dll and cfgmgr32.dll are loaded at run time (the graphics adapters of
+// the hardware report; the GPU's power state), as is wtsapi32.dll (the
+// session's lock notices); nvml.dll is the GPU library, and uxtheme.dll and
+// dwmapi.dll are loaded by the system's own window code.
+constexpr const wchar_t* kPlantedNames[] = {L"dxgi.dll",    L"nvml.dll",   L"cfgmgr32.dll",
+                                            L"uxtheme.dll", L"dwmapi.dll", L"wtsapi32.dll"};
 
 // A folder of the user's holding a copy of the program and the planted
 // libraries; removed again with everything in it.
@@ -78,6 +83,9 @@ TEST_F(PlantedLibrariesE2e, NoLibraryBesideTheProgramIsLoadedAtStartOrForTheRepo
     ASSERT_EQ(mark(L"dxgi.dll"), 1u) << "the system's dxgi.dll was preferred to the planted copy";
     ASSERT_TRUE(deleteUserKey(kTestKey));
 
+    // With the GPU library in the system directory the program selects the
+    // GPU and looks for its Plug and Play device through cfgmgr32.dll.
+    installFakeNvml();
     AppProcess app;
     app.useExecutable(folder.path(L"ondravel.exe"));
     HWND widget = startApp(app);
@@ -94,6 +102,7 @@ TEST_F(PlantedLibrariesE2e, NoLibraryBesideTheProgramIsLoadedAtStartOrForTheRepo
     ASSERT_TRUE(PostMessageW(widget, WM_COMMAND, kSpecReportCommand, 0));
     EXPECT_TRUE(waitForText(textBox, L"PCスペック詳細"));
     EXPECT_TRUE(app.running());
+    EXPECT_EQ(readUserDword(kTestKey, kInitCallsValue), std::optional<std::uint32_t>(1)) << "no GPU was selected";
 
     for (const wchar_t* name : kPlantedNames) {
         const std::wstring library = name;

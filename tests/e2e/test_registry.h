@@ -18,6 +18,11 @@ inline constexpr wchar_t kShutdownCallsValue[] = L"ShutdownCalls";  // counts nv
 inline constexpr wchar_t kInitCallsValue[] = L"InitCalls";          // counts nvmlInit_v2 calls
 // Counts nvmlDeviceGetTemperature calls.
 inline constexpr wchar_t kTemperatureCallsValue[] = L"TemperatureCalls";
+// While non-zero the GPU is lost, as after a driver reset: device calls answer
+// NVML_ERROR_GPU_IS_LOST and the library cannot be initialised. Afterwards a
+// handle taken before the loss is refused; only one taken after a new
+// nvmlInit_v2 reads.
+inline constexpr wchar_t kGpuLostValue[] = L"GpuLost";
 
 // The REG_DWORD value under kTestKey that the planted library leaves when it
 // is loaded under the file name `file` (lower case, e.g. "dxgi.dll").

@@ -8,7 +8,7 @@
 #include "platform/sim/sim.h"
 #include "sensors/acpi_zones.h"
 #include "sensors/wmi_access.h"
-#include "sensors/wmi_rest.h"
+#include "sensors/source_rest.h"
 #include "source_invariants.h"
 
 namespace {
@@ -31,7 +31,7 @@ int connectOnce() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const int connected = connectOnce();
     // A time-out in an earlier input put the namespace to rest: let it end.
-    sim::advanceTickCount(kLongestWmiRestMs + 1);
+    sim::advanceTickCount(kLongestRestMs + 1);
     fuzzin::ByteReader in(data, size);
     std::size_t count = 0;
     sim::WmiQueryAnswer answer = fuzzin::readAnswerHeader(in, count);

@@ -11,7 +11,7 @@
 #include "sensors/drive_sources.h"
 #include "sensors/storage_counters.h"
 #include "sensors/wmi_access.h"
-#include "sensors/wmi_rest.h"
+#include "sensors/source_rest.h"
 #include "source_invariants.h"
 
 namespace {
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const int connected = connectOnce();
     sim::WmiNamespace& storage = *sim::wmiNamespace(kStorageNs);
     // A time-out in an earlier input put the namespace to rest: let it end.
-    sim::advanceTickCount(kLongestWmiRestMs + 1);
+    sim::advanceTickCount(kLongestRestMs + 1);
     fuzzin::ByteReader in(data, size);
     const sim::WmiQueryAnswer disks = readAnswer(in, {L"DeviceId", L"ObjectId"});
     for (const sim::WmiObjectData& disk : disks.objects) {

@@ -13,6 +13,7 @@
 #include "platform/sim/sim.h"
 #include "platform/win_constants.h"
 #include "sensors/drive_discovery.h"
+#include "sensors/refresh_cycle.h"
 #include "tests/support/running_app.h"
 #include "tests/support/simulated_desktop.h"
 
@@ -293,7 +294,9 @@ TEST_F(SessionTest, NothingIsReadWhileAwayAndOneFullRefreshRunsOnReturn) {
             EXPECT_FALSE(sessionAway());
             const Activity onReturn = Activity::now().since(beforeReturn);
             EXPECT_EQ(onReturn.gpuReads, 1) << "one refresh, at once";
-            EXPECT_EQ(onReturn.deviceOpens, g_drives.size()) << "the drives are read too";
+            // Each drive pass opens each drive twice: once without access
+            // rights to check it is still the same drive, once to read it.
+            EXPECT_EQ(onReturn.deviceOpens, 2 * g_drives.size()) << "the drives are read too";
             EXPECT_EQ(onReturn.trayCalls, 1u);
             EXPECT_EQ(onReturn.invalidations, 1);
             EXPECT_EQ(std::wstring(sim::tray().entry.tip).rfind(L"GPU   80", 0), 0u) << "the new reading is shown";
@@ -305,7 +308,7 @@ TEST_F(SessionTest, NothingIsReadWhileAwayAndOneFullRefreshRunsOnReturn) {
             EXPECT_EQ(ticksAfter.gpuReads, 4);
             EXPECT_EQ(ticksAfter.deviceOpens, 0u);
             tick();
-            EXPECT_EQ(Activity::now().since(afterReturn).deviceOpens, g_drives.size());
+            EXPECT_EQ(Activity::now().since(afterReturn).deviceOpens, 2 * g_drives.size());
         });
     }
 }
@@ -384,8 +387,8 @@ TEST_F(DiskChangeTest, ADiskOrDeviceTreeChangeRequestsOneNewDiscovery) {
             n.deliver(n.event);
             sim::pumpMessages();
             EXPECT_TRUE(driveRediscoveryRequested());
-            discoverDrives();
-            EXPECT_FALSE(driveRediscoveryRequested());
+            refreshDriveTemps();
+            EXPECT_FALSE(driveRediscoveryRequested()) << "the next drive pass takes it";
         }
 
         // A burst, as unplugging one disk brings: one discovery answers it all.
@@ -393,7 +396,7 @@ TEST_F(DiskChangeTest, ADiskOrDeviceTreeChangeRequestsOneNewDiscovery) {
         for (int i = 0; i < 4; ++i) sim::broadcastDeviceChange(win::kDbtDevNodesChanged);
         sim::pumpMessages();
         EXPECT_TRUE(driveRediscoveryRequested());
-        discoverDrives();
+        refreshDriveTemps();
         EXPECT_FALSE(driveRediscoveryRequested());
     });
 }

@@ -34,13 +34,14 @@
 #include "presentation/tray_content.h"
 #include "presentation/widget_lines.h"
 #include "sensors/acpi_zones.h"
+#include "sensors/drive_discovery.h"
 #include "sensors/nvml_gpu.h"
 #include "reports/reports.h"
 #include "sensors/ata_power_mode.h"
 #include "sensors/drive_temps.h"
 #include "sensors/readings.h"
 #include "sensors/wmi_access.h"
-#include "sensors/wmi_rest.h"
+#include "sensors/source_rest.h"
 #include "tests/support/downloaded_program.h"
 #include "tests/support/fresh_process.h"
 #include "tests/support/simulated_desktop.h"
@@ -103,6 +104,7 @@ struct Seen {
     // The scenario changes the monitors under the widget.
     bool displaysChange = false;
     int gpuReadsWhileAway = 0;
+    bool gpuReadAsleep = false;
 };
 
 // ---- The user, acting through messages (no counted call of its own) ------------------
@@ -272,7 +274,7 @@ std::wstring refreshedReport(std::uintptr_t command, Problems& p) {
 // picture and tip; the menu shows the switches as they are; each report, once
 // refreshed, shows what the readings say; nothing is left behind.
 NextLook lookAgain(const sim::LiveObjects& base, const Fault& fault, Problems& p) {
-    sim::advanceTickCount(kLongestWmiRestMs);
+    sim::advanceTickCount(kLongestRestMs);
     tick();
     p.check(sim::trayEntryCount() == 1, "a tick later, there is no tray entry");
     const plat::TrayEntry& entry = sim::tray().entry;
@@ -573,6 +575,7 @@ const std::vector<Scenario>& scenarios() {
          false,
          [](const Seen&, const Fault& fault, Problems& p) {
              if (fault.any()) return;
+             p.check(!driveRediscoveryRequested(), "the drive pass did not take the request");
              p.check(g_drives.size() == 4, "the drives are not the desktop's four");
          },
          true},
@@ -632,6 +635,63 @@ const std::vector<Scenario>& scenarios() {
                          std::map<std::wstring, sim::ScheduledTask>{{startupTaskName(sim::kFirstUserSid), usersTask()}},
                      "the user's task is not registered again, alone");
          }},
+        {"WMI service restarts, connected again after the rest",
+         [](Seen&) {
+             sim::stopWmiService();
+             sim::startWmiService();
+             tick();
+             sim::advanceTickCount(kFirstWmiRestMs);
+             tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             p.check(g_wmi && g_wmiStorage && g_acpi.size() == 2, "the zones did not come back");
+         }},
+        {"GPU lost, selected afresh 5 s later",
+         [](Seen&) {
+             desk::g_gpuBehaviour.lost = true;
+             tick();
+             desk::g_gpuBehaviour.lost = false;
+             sim::advanceTickCount(kGpuLostRetryMs);
+             tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             p.check(g_gpuTemp == desk::kGpuCelsius && desk::g_gpuBehaviour.inits == 2, "the GPU did not come back");
+         }},
+        {"GPU sleeps, then wakes",
+         [](Seen& seen) {
+             desk::setGpuPowerState(desk::kD3);
+             const int reads = desk::g_gpuBehaviour.reads;
+             tick();
+             seen.gpuReadAsleep = desk::g_gpuBehaviour.reads != reads;
+             desk::setGpuPowerState(desk::kD0);
+             tick();
+         },
+         false,
+         [](const Seen& seen, const Fault& fault, Problems& p) {
+             // Only a power state that could not be had lets the GPU be read.
+             const bool unknownState = fault.is("LoadLibraryExW", L"cfgmgr32.dll") ||
+                                       fault.is("GetProcAddress", L"CM_Locate_DevNodeW") ||
+                                       fault.is("GetProcAddress", L"CM_Get_DevNode_PropertyW") ||
+                                       fault.is("CM_Locate_DevNodeW") || fault.is("CM_Get_DevNode_PropertyW");
+             p.check(!seen.gpuReadAsleep || unknownState, "the sleeping GPU was called");
+             if (!fault.any()) p.check(g_gpuTemp == desk::kGpuCelsius, "the woken GPU was not read");
+         }},
+        {"drive 1 replaced by another drive",
+         [](Seen&) {
+             desk::replaceSataDrive();
+             for (int i = 0; i < 5; ++i) tick();
+         },
+         false,
+         [](const Seen&, const Fault& fault, Problems& p) {
+             if (fault.any()) return;
+             p.check(g_drives.size() == 4 && g_drives[1].model == desk::kReplacementModel &&
+                         g_drives[1].temp == desk::kReplacementCelsius,
+                     "the new drive is not shown with its own reading");
+         }},
         {"drive pass with the SATA drive in standby",
          [](Seen&) {
              sim::answerIoctl(sataDrivePath(), kIoctlAtaPassThrough, fixtures::powerModeAnswer(0x00));
@@ -641,12 +701,19 @@ const std::vector<Scenario>& scenarios() {
          },
          false,
          [](const Seen&, const Fault& fault, Problems& p) {
-             // Asking a spun-down disk anything but its power mode spins it
-             // up; only when that question failed may the program go on.
+             // Asking a spun-down disk for anything the drive itself must
+             // answer spins it up; only its power mode may be asked, besides
+             // what the drivers answer from their own records (its
+             // description, its length), and only when that question failed
+             // may the program go on.
              if (!fault.is("DeviceIoControl", sataDrivePath())) {
-                 for (const sim::IoctlCall& call : sim::ioctlLog())
-                     p.check(call.path != sataDrivePath() || call.code == kIoctlAtaPassThrough,
+                 for (const sim::IoctlCall& call : sim::ioctlLog()) {
+                     const bool description = call.code == win::kIoctlStorageQueryProperty && call.in.size() >= 4 &&
+                                              fixtures::read32(call.in, 0) == 0;
+                     p.check(call.path != sataDrivePath() || call.code == kIoctlAtaPassThrough || description ||
+                                 call.code == win::kIoctlDiskGetLengthInfo,
                              "the drive in standby was asked for more than its power mode");
+                 }
              }
              if (fault.any()) return;
              p.check(g_tick == 5, "not five ticks");

@@ -43,16 +43,17 @@ inline std::string smartTemperature(const std::uint8_t* block, std::size_t size,
     return "SMART temperature " + text(t) + " comes from no complete 194/190 entry with a sensor";
 }
 
-// Only a task file that was wholly returned and shows a drive that carried the
-// command out (ERR and BSY clear, DRDY set) says anything, and only the
-// standby values of its sector count say spun down.
+// Only a task file that was wholly returned, shows a drive that carried the
+// command out (ERR and BSY clear, DRDY set) and holds a sector count the
+// drive wrote (not the request's 0x7F) says anything, and only the standby
+// values of its sector count say spun down.
 inline std::string powerMode(const std::uint8_t* answer, std::size_t size, PowerMode mode) {
     if (size < kAtaPassThroughBytes) {
         return mode == PowerMode::CannotSay ? std::string{} : "a mode read from " + std::to_string(size) + " bytes";
     }
     const std::uint8_t status = answer[kCurrentTaskFileAt + kTaskFileCommand];
     const std::uint8_t count = answer[kCurrentTaskFileAt + kTaskFileSectorCount];
-    const bool carriedOut = (status & 0x81) == 0 && (status & 0x40) != 0;
+    const bool carriedOut = (status & 0x81) == 0 && (status & 0x40) != 0 && count != 0x7F;
     const bool standbyValue = count == 0x00 || count == 0x01 || count == 0x40;
     const PowerMode expected =
         !carriedOut ? PowerMode::CannotSay : (standbyValue ? PowerMode::Standby : PowerMode::Awake);

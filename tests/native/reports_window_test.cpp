@@ -49,6 +49,7 @@ protected:
         sim::addWmiNamespace(kWmiNs, {});
         setZoneTenthsKelvin(3232);  // 50.05 °C
         connectWmi();
+        sim::addDevice(L"\\\\.\\PhysicalDrive0", sim::Device{});
         g_drives = {{0, L"Disk", L"SATA", 500.1, kNoReading}};
     }
 

@@ -33,6 +33,7 @@
 #include "sensors/drive_discovery.h"
 #include "sensors/drive_sources.h"
 #include "sensors/drive_temps.h"
+#include "sensors/gpu_power.h"
 #include "sensors/nvml_gpu.h"
 #include "sensors/readings.h"
 #include "sensors/refresh_cycle.h"
@@ -41,7 +42,7 @@
 #include "sensors/storage_temperature.h"
 #include "base/utf8.h"
 #include "sensors/wmi_access.h"
-#include "sensors/wmi_rest.h"
+#include "sensors/source_rest.h"
 #include "sensors_fixture.h"
 #include "sensors_source_fixtures.h"
 
@@ -196,6 +197,17 @@ const std::vector<Bytes>& powerModeAnswers() {
     return answers;
 }
 
+const std::vector<Bytes>& powerDatas() {
+    static const std::vector<Bytes> all = {fixtures::cmPowerData(1), fixtures::cmPowerData(4)};
+    return all;
+}
+
+const std::vector<Bytes>& nvmlPciInfos() {
+    static const std::vector<Bytes> all = {fixtures::nvmlPciInfo(1, 0, "0000:01:00.0", "00000000:01:00.0"),
+                                           fixtures::nvmlPciInfo(0x65, 0x1F, "0000:65:1F.7")};
+    return all;
+}
+
 const std::vector<Bytes>& utf8Names() {
     static const std::vector<Bytes> names = [] {
         const std::string texts[] = {"NVIDIA GeForce RTX 4070",
@@ -263,6 +275,34 @@ TEST(RobustParsers, PowerModeAnswer) {
         [](Rng& rng) { return mutatedInput(rng, powerModeAnswers(), kAtaPassThroughBytes); },
         [](const ExactBuffer& in) {
             return invariants::powerMode(in.data(), in.size(), parsePowerMode(in.data(), in.size()));
+        });
+}
+
+TEST(RobustParsers, DevicePowerData) {
+    exercise(
+        0xD3, 20000, powerDatas(), [](Rng& rng) { return mutatedInput(rng, powerDatas(), 256); },
+        [](const ExactBuffer& in) -> std::string {
+            const DevicePower power = parsePowerData(in.data(), in.size());
+            if (in.size() < 8) return power == DevicePower::CannotSay ? "" : "a state read from a short answer";
+            const std::uint32_t state = fixtures::read32(Bytes(in.data(), in.data() + 8), 4);
+            const DevicePower expected = state == 1                 ? DevicePower::On
+                                         : state >= 2 && state <= 4 ? DevicePower::Off
+                                                                    : DevicePower::CannotSay;
+            return power == expected ? "" : "state " + std::to_string(state) + " read wrongly";
+        });
+}
+
+TEST(RobustParsers, NvmlPciInfo) {
+    exercise(
+        0x9C1, 20000, nvmlPciInfos(), [](Rng& rng) { return mutatedInput(rng, nvmlPciInfos(), kNvmlPciInfoBytes); },
+        [](const ExactBuffer& in) -> std::string {
+            const std::optional<PciLocation> at = parseNvmlPciInfo(in.data(), in.size());
+            if (in.size() < 28) return at ? "a place read from a short answer" : "";
+            if (!at) return "no place from a whole answer";
+            const Bytes head(in.data(), in.data() + 28);
+            if (at->bus != fixtures::read32(head, 20) || at->device != fixtures::read32(head, 24))
+                return "bus or device not taken from their fields";
+            return at->function <= 15 ? "" : "a function beyond one hexadecimal digit";
         });
 }
 
@@ -683,8 +723,8 @@ TEST_F(RobustMachineTest, DrivesAnsweringAtRandomKeepEveryRecordSound) {
     // or the invariants below would hold vacuously.
     int drives = 0, models = 0, readings = 0;
     for (int round = 0; round < 250; ++round) {
-        resetSensorState();                            // a new machine on the same WMI connections
-        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
+        resetSensorState();                         // a new machine on the same WMI connections
+        sim::advanceTickCount(kLongestRestMs + 1);  // whatever rest a time-out began is over
         for (std::int32_t i = 0; i < 16; ++i) {
             if (chance(rng, 30))
                 installRandomDrive(rng, i);
@@ -732,7 +772,7 @@ TEST_F(RobustMachineTest, ZonesFromAnyWmiObjectsAreReadingsOnly) {
     constexpr std::uint32_t kSeed = 0xAC1D;
     Rng rng(kSeed);
     for (int round = 0; round < 1500; ++round) {
-        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
+        sim::advanceTickCount(kLongestRestMs + 1);  // whatever rest a time-out began is over
         installRandomZones(rng);
         const std::vector<NamedTemp> zones = acpiZones();
         const sim::WmiQueryAnswer& asked = sim::wmiNamespace(kWmiNs)->queries.at(kZonesQuery);
@@ -750,7 +790,7 @@ TEST_F(RobustMachineTest, CountersFromAnyWmiObjectsAreWholeDegreesUnderTheirDisk
     constexpr std::uint32_t kSeed = 0x5C0A;
     Rng rng(kSeed);
     for (int round = 0; round < 1500; ++round) {
-        sim::advanceTickCount(kLongestWmiRestMs + 1);  // whatever rest a time-out began is over
+        sim::advanceTickCount(kLongestRestMs + 1);  // whatever rest a time-out began is over
         sim::wmiNamespace(kStorageNs)->queries.clear();
         installRandomStorageCounters(rng);
         const std::map<int, double> temps = storageWmiTemps();

@@ -7,6 +7,20 @@
 #include "sensors/wmi_access.h"
 #include "tests/support/fresh_process_test.h"
 
+// The storage counter queries sent since the WMI logs were cleared: the disk
+// list, and the counters of single disks.
+inline int diskQueries() {
+    int count = 0;
+    for (const sim::WmiQueryCall& call : sim::wmiQueryLog())
+        count += call.wql == L"SELECT DeviceId, ObjectId FROM MSFT_PhysicalDisk" ? 1 : 0;
+    return count;
+}
+inline int counterQueries() {
+    int count = 0;
+    for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.wql.rfind(L"ASSOCIATORS OF", 0) == 0;
+    return count;
+}
+
 class SensorsTest : public FreshProcessTest {
 protected:
     // For tables whose every row needs a fresh machine.

@@ -11,7 +11,10 @@
 #include "sensors/readings.h"
 #include "sensors/refresh_cycle.h"
 #include "base/utf8.h"
+#include "sensors/gpu_power.h"
+#include "sensors/source_rest.h"
 #include "sensors_fixture.h"
+#include "sensors_source_fixtures.h"
 
 namespace {
 
@@ -34,22 +37,38 @@ struct FakeNvml {
     unsigned int nameLength = 0;
     bool nameBufferWasZeroed = false;
     unsigned int temperature = 61;
+    int temperatureCalls = 0;
+    NvmlReturn temperatureResult = 0;  // a failure the GPU answers with, while set
+    // The GPU has fallen off the bus: device calls answer GPU_IS_LOST and the
+    // library cannot be initialised while it lasts.
+    bool lost = false;
+    // Only a handle taken since the last successful init reads; one from
+    // before (a loss in between included) is refused.
+    bool initialised = false;
+    NvmlDevice currentHandle = nullptr;
+    std::vector<std::uint8_t> pciInfo;  // what nvmlDeviceGetPciInfo writes; empty: it fails
 };
 FakeNvml g_fake;
-int g_gpuObjects[2];
+// Handles: device `index` of the n-th initialisation is &g_gpuObjects[2 * (n - 1) + index].
+int g_gpuObjects[16];
 
-NvmlReturn fakeInitV2() {
-    ++g_fake.initV2Calls;
+constexpr NvmlReturn kNvmlErrorInvalidArgument = 2;
+
+NvmlReturn fakeInit(int& calls) {
+    ++calls;
+    if (g_fake.lost) return kNvmlErrorDriverNotLoaded;
+    g_fake.initialised = g_fake.initResult == 0;
+    g_fake.currentHandle = nullptr;
     return g_fake.initResult;
 }
-NvmlReturn fakeInitPlain() {
-    ++g_fake.initPlainCalls;
-    return g_fake.initResult;
-}
+NvmlReturn fakeInitV2() { return fakeInit(g_fake.initV2Calls); }
+NvmlReturn fakeInitPlain() { return fakeInit(g_fake.initPlainCalls); }
 NvmlReturn fakeShutdown() {
     ++g_fake.shutdownCalls;
+    g_fake.initialised = false;
     return 0;
 }
+int successfulInits() { return g_fake.initV2Calls + g_fake.initPlainCalls; }
 NvmlReturn fakeGetCount(unsigned int* count) {
     *count = g_fake.count;
     return g_fake.countResult;
@@ -57,11 +76,23 @@ NvmlReturn fakeGetCount(unsigned int* count) {
 NvmlReturn fakeGetHandle(unsigned int index, NvmlDevice* device) {
     g_fake.handleIndexes.push_back(index);
     // A failing call that still scribbles into the answer.
-    *device = g_fake.handleResult == 0 ? &g_gpuObjects[index % 2] : reinterpret_cast<NvmlDevice>(0x1);
+    *device = g_fake.handleResult == 0 ? &g_gpuObjects[(2 * (successfulInits() - 1) + index) % 16]
+                                       : reinterpret_cast<NvmlDevice>(0x1);
+    if (g_fake.handleResult == 0) g_fake.currentHandle = *device;
     return g_fake.handleResult;
 }
-NvmlReturn fakeGetTemperature(NvmlDevice, int, unsigned int* temp) {
+NvmlReturn fakeGetTemperature(NvmlDevice device, int, unsigned int* temp) {
+    ++g_fake.temperatureCalls;
+    if (g_fake.lost) return kNvmlErrorGpuIsLost;
+    if (g_fake.temperatureResult != 0) return g_fake.temperatureResult;
+    if (!g_fake.initialised) return kNvmlErrorUninitialized;
+    if (device != g_fake.currentHandle) return kNvmlErrorInvalidArgument;
     *temp = g_fake.temperature;
+    return 0;
+}
+NvmlReturn fakeGetPciInfo(NvmlDevice, void* info) {
+    if (g_fake.pciInfo.empty()) return kNvmlErrorInvalidArgument;
+    std::memcpy(info, g_fake.pciInfo.data(), g_fake.pciInfo.size());
     return 0;
 }
 NvmlReturn fakeGetName(NvmlDevice, char* name, unsigned int length) {
@@ -93,6 +124,7 @@ sim::Library nvmlLibrary(const std::set<std::string>& missing = {}) {
         {"nvmlDeviceGetHandleByIndex", entry(fakeGetHandle)},
         {"nvmlDeviceGetTemperature", entry(fakeGetTemperature)},
         {"nvmlDeviceGetName", entry(fakeGetName)},
+        {"nvmlDeviceGetPciInfo_v3", entry(fakeGetPciInfo)},
     };
     for (const std::string& name : missing) library.exports.erase(name);
     return library;
@@ -296,6 +328,323 @@ TEST_F(NvmlTest, PathsFollowTheFoldersThePlatformReports) {
     EXPECT_EQ(tried, (std::vector<std::wstring>{L"D:\\Win\\System32\\nvml.dll",
                                                 L"E:\\Apps\\NVIDIA Corporation\\NVSMI\\nvml.dll"}));
     EXPECT_EQ(g_nvml, nullptr);
+}
+
+// ---- A GPU that is lost, and a library that comes later ---------------------------
+
+class GpuRenewalTest : public NvmlTest {
+protected:
+    void SetUp() override {
+        NvmlTest::SetUp();
+        sim::setTickCount(1000000);
+    }
+    // One tick's reading.
+    static double tick(std::uint64_t afterMs = 1000) {
+        sim::advanceTickCount(afterMs);
+        refreshSensors(false);
+        return g_gpuTemp;
+    }
+    static int loads() { return static_cast<int>(sim::libraryLoadLog().size()); }
+};
+
+TEST_F(GpuRenewalTest, ALostGpuIsShutDownAndReadAgainOnlyThroughAFreshInitialisation) {
+    const struct {
+        const char* what;
+        NvmlReturn code;
+        bool lost;
+    } cases[] = {
+        {"NVML_ERROR_GPU_IS_LOST", kNvmlErrorGpuIsLost, true},
+        {"NVML_ERROR_UNINITIALIZED", kNvmlErrorUninitialized, true},
+        {"NVML_ERROR_DRIVER_NOT_LOADED", kNvmlErrorDriverNotLoaded, true},
+        {"NVML_ERROR_NOT_SUPPORTED: one failed read", 3, false},
+        {"NVML_ERROR_UNKNOWN: one failed read", 999, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshMachine();
+        sim::setTickCount(1000000);
+        g_fake.name = {'O', 'l', 'd'};
+        sim::addLibrary(kSystemCopy, nvmlLibrary());
+        loadNvml();
+        EXPECT_EQ(tick(), 61.0);
+        NvmlDevice const before = g_gpu;
+
+        g_fake.temperatureResult = c.code;
+        EXPECT_EQ(tick(), kNoReading);
+        g_fake.temperatureResult = 0;
+        EXPECT_EQ(g_fake.shutdownCalls, c.lost ? 1 : 0);
+        EXPECT_EQ(g_gpu, before) << "the GPU's line stays, without a reading";
+        const int calls = g_fake.temperatureCalls;
+        if (!c.lost) {
+            EXPECT_EQ(tick(), 61.0) << "an ordinary failure costs one reading";
+            continue;
+        }
+
+        // Nothing is asked of the library for 5 s, and what it would answer
+        // with the old handle would be refused.
+        g_fake.name = {'N', 'e', 'w'};
+        EXPECT_EQ(tick(kGpuLostRetryMs - 1), kNoReading);
+        EXPECT_EQ(g_fake.temperatureCalls, calls);
+        EXPECT_EQ(successfulInits(), 1);
+        EXPECT_EQ(tick(1), 61.0);
+        EXPECT_EQ(successfulInits(), 2);
+        EXPECT_EQ(g_fake.handleIndexes, (std::vector<unsigned int>{0, 0}));
+        EXPECT_NE(g_gpu, before);
+        EXPECT_EQ(g_gpuName, L"New") << "the name is taken afresh";
+        EXPECT_EQ(tick(), 61.0);
+        EXPECT_EQ(successfulInits(), 2);
+        shutdownNvml();
+        EXPECT_EQ(g_fake.shutdownCalls, 2);
+    }
+}
+
+TEST_F(GpuRenewalTest, EachFailedRenewalWaitsTwiceAsLongAtMostTenMinutes) {
+    sim::addLibrary(kSystemCopy, nvmlLibrary());
+    loadNvml();
+    EXPECT_EQ(tick(), 61.0);
+    g_fake.lost = true;  // and the library cannot be initialised while it is
+    EXPECT_EQ(tick(), kNoReading);
+    EXPECT_EQ(g_fake.shutdownCalls, 1);
+
+    int inits = successfulInits();
+    for (const std::uint64_t wait : {5000u, 10000u, 20000u, 40000u, 80000u, 160000u, 320000u, 600000u, 600000u}) {
+        SCOPED_TRACE(wait);
+        tick(wait - 1);
+        EXPECT_EQ(successfulInits(), inits);
+        tick(1);
+        EXPECT_EQ(successfulInits(), ++inits) << "initialised again, and it failed again";
+    }
+    EXPECT_EQ(g_fake.shutdownCalls, 1) << "a library that is not initialised is not shut down before an init";
+
+    g_fake.lost = false;
+    EXPECT_EQ(tick(599999), kNoReading);
+    EXPECT_EQ(tick(1), 61.0);
+    // One good renewal and a new loss starts the waits over at 5 s.
+    g_fake.lost = true;
+    EXPECT_EQ(tick(), kNoReading);
+    g_fake.lost = false;
+    EXPECT_EQ(tick(kGpuLostRetryMs), 61.0);
+    shutdownNvml();
+    EXPECT_EQ(g_fake.shutdownCalls, 3);
+}
+
+TEST_F(GpuRenewalTest, ALibraryShutDownForALossIsNotShutDownAgainAtExit) {
+    sim::addLibrary(kSystemCopy, nvmlLibrary());
+    loadNvml();
+    g_fake.lost = true;
+    EXPECT_EQ(tick(), kNoReading);
+    EXPECT_EQ(g_fake.shutdownCalls, 1);
+    shutdownNvml();
+    EXPECT_EQ(g_fake.shutdownCalls, 1);
+}
+
+TEST_F(GpuRenewalTest, ALibraryCopiedInAfterStartUpIsFoundAtTheSamePaths) {
+    loadNvml();
+    EXPECT_EQ(loads(), 2);  // the system directory, then NVSMI
+    EXPECT_EQ(g_gpu, nullptr);
+
+    // Looked for again after 10 s, then 20 s after that: the same two full
+    // paths, nothing by plain name or from anywhere else.
+    tick(kGpuMissingRetryMs - 1);
+    EXPECT_EQ(loads(), 2);
+    tick(1);
+    EXPECT_EQ(loads(), 4);
+    tick(2 * kGpuMissingRetryMs - 1);
+    EXPECT_EQ(loads(), 4);
+    sim::addLibrary(kSystemCopy, nvmlLibrary());  // the driver is installed
+    EXPECT_EQ(tick(1), 61.0);
+    EXPECT_EQ(loads(), 5);
+    EXPECT_NE(g_gpu, nullptr);
+    EXPECT_EQ(g_gpuName, L"RTX");
+    for (const sim::LoadCall& load : sim::libraryLoadLog()) {
+        EXPECT_TRUE(load.fullPathOnly);
+        EXPECT_TRUE(load.path == kSystemCopy || load.path == kNvsmiCopy)
+            << std::string(load.path.begin(), load.path.end());
+    }
+    // Found: no more looking, and every tick reads.
+    const int reads = sim::tickCountReads();
+    EXPECT_EQ(tick(), 61.0);
+    EXPECT_EQ(loads(), 5);
+    EXPECT_EQ(sim::tickCountReads(), reads) << "a GPU that answers costs no clock reading";
+}
+
+TEST_F(GpuRenewalTest, ALibraryThatCouldNotSelectAGpuAtStartUpIsInitialisedAgain) {
+    const struct {
+        const char* what;
+        NvmlReturn initResult;
+        unsigned int count;
+        int shutdownsBeforeTheSecondInit;
+    } cases[] = {
+        {"the driver is not loaded yet at logon", kNvmlErrorDriverNotLoaded, 1, 0},
+        {"no GPU yet", 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshMachine();
+        sim::setTickCount(1000000);
+        g_fake.initResult = c.initResult;
+        g_fake.count = c.count;
+        sim::addLibrary(kSystemCopy, nvmlLibrary());
+        loadNvml();
+        EXPECT_EQ(g_gpu, nullptr);
+
+        g_fake.initResult = 0;
+        g_fake.count = 1;
+        EXPECT_EQ(tick(kGpuMissingRetryMs - 1), kNoReading);
+        EXPECT_EQ(successfulInits(), 1);
+        EXPECT_EQ(tick(1), 61.0);
+        EXPECT_EQ(successfulInits(), 2);
+        EXPECT_EQ(g_fake.shutdownCalls, c.shutdownsBeforeTheSecondInit) << "every successful init is balanced";
+        EXPECT_EQ(loads(), 1) << "the library is loaded once";
+    }
+}
+
+TEST_F(GpuRenewalTest, ALibraryWithoutTheCallsItNeedsIsNotAskedAgain) {
+    sim::addLibrary(kSystemCopy, nvmlLibrary({"nvmlDeviceGetTemperature"}));
+    loadNvml();
+    const int reads = sim::tickCountReads();
+    tick(kLongestRestMs);
+    tick(kLongestRestMs);
+    EXPECT_EQ(loads(), 1);
+    EXPECT_EQ(g_fake.initV2Calls, 0);
+    EXPECT_EQ(sim::tickCountReads(), reads);
+}
+
+// ---- A GPU that sleeps ------------------------------------------------------------
+
+const std::wstring kGpuPnpId = L"PCI\\VEN_10DE&DEV_2504&SUBSYS_38811462&REV_A1\\4&2A8F4D1C&0&0008";
+
+class GpuPowerTest : public GpuRenewalTest {
+protected:
+    void SetUp() override {
+        GpuRenewalTest::SetUp();
+        g_fake.pciInfo = fixtures::nvmlPciInfo(1, 0, "0000:01:00.0", "00000000:01:00.0");
+    }
+    static void addGpuDevice(std::optional<std::vector<std::uint8_t>> power, std::uint32_t bus = 1,
+                             std::uint32_t address = 0, const std::wstring& id = kGpuPnpId) {
+        sim::addPciDevice({id, bus, address, std::move(power)});
+    }
+    static void powerState(std::uint32_t state) { sim::pciDevice(kGpuPnpId)->powerData = fixtures::cmPowerData(state); }
+};
+
+TEST_F(GpuPowerTest, ASleepingGpuIsNotCalledAndShowsNoReadingUntilItWakes) {
+    addGpuDevice(fixtures::cmPowerData(1));
+    addGpuDevice(fixtures::cmPowerData(4), 1, 1, L"PCI\\VEN_10DE&DEV_228E\\audio");  // function 1 sleeps
+    sim::addLibrary(kSystemCopy, nvmlLibrary());
+    loadNvml();
+    EXPECT_EQ(tick(), 61.0);
+    EXPECT_EQ(sim::powerDataLog(), std::vector<std::wstring>{kGpuPnpId});
+
+    // The discrete GPU powers off when idle: not one call of the library.
+    int calls = g_fake.temperatureCalls;
+    for (const std::uint32_t state : {4u, 3u, 2u}) {  // D3, D2, D1
+        powerState(state);
+        EXPECT_EQ(tick(), kNoReading);
+        EXPECT_EQ(g_fake.temperatureCalls, calls);
+    }
+    EXPECT_EQ(sim::powerDataLog().size(), 4u) << "asked before every reading";
+    EXPECT_NE(g_gpu, nullptr) << "its line stays, without a reading";
+
+    powerState(1);  // woken by a game
+    EXPECT_EQ(tick(), 61.0);
+    EXPECT_EQ(g_fake.temperatureCalls, calls + 1);
+}
+
+TEST_F(GpuPowerTest, WhenThePowerStateCannotBeHadTheGpuIsReadAsBefore) {
+    const std::vector<std::uint8_t> d3 = fixtures::cmPowerData(4);
+    const struct {
+        const char* what;
+        bool libraryGivesThePlace;
+        std::vector<sim::PciDevice> devices;
+        bool asked;
+    } cases[] = {
+        {"no power data", true, {{kGpuPnpId, 1, 0, std::nullopt}}, true},
+        {"unspecified state", true, {{kGpuPnpId, 1, 0, fixtures::cmPowerData(0)}}, true},
+        {"state beyond D3", true, {{kGpuPnpId, 1, 0, fixtures::cmPowerData(5)}}, true},
+        {"power data cut short",
+         true,
+         {{kGpuPnpId, 1, 0, std::vector<std::uint8_t>(d3.begin(), d3.begin() + 7)}},
+         true},
+        {"no device at the GPU's place", true, {{kGpuPnpId, 2, 0, d3}}, false},
+        {"another function at the GPU's place", true, {{kGpuPnpId, 1, 1, d3}}, false},
+        {"a device without an address", true, {{kGpuPnpId, 1, std::nullopt, d3}}, false},
+        {"two PCI segments, one place", true, {{kGpuPnpId, 1, 0, d3}, {L"PCI\\other", 1, 0, d3}}, false},
+        {"the library gives no PCI place", false, {{kGpuPnpId, 1, 0, d3}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        freshMachine();
+        sim::setTickCount(1000000);
+        g_fake.pciInfo =
+            c.libraryGivesThePlace ? fixtures::nvmlPciInfo(1, 0, "0000:01:00.0") : std::vector<std::uint8_t>{};
+        for (const sim::PciDevice& device : c.devices) sim::addPciDevice(device);
+        sim::addLibrary(kSystemCopy, nvmlLibrary());
+        loadNvml();
+        EXPECT_EQ(tick(), 61.0);
+        EXPECT_EQ(sim::powerDataLog().empty(), !c.asked);
+    }
+}
+
+TEST_F(GpuPowerTest, ARenewedGpuIsLookedUpAgainByItsNewPlace) {
+    addGpuDevice(fixtures::cmPowerData(1));
+    addGpuDevice(fixtures::cmPowerData(4), 2, 0, L"PCI\\moved");
+    sim::addLibrary(kSystemCopy, nvmlLibrary());
+    loadNvml();
+    EXPECT_EQ(tick(), 61.0);
+
+    g_fake.lost = true;
+    EXPECT_EQ(tick(), kNoReading);
+    g_fake.lost = false;
+    g_fake.pciInfo = fixtures::nvmlPciInfo(2, 0, "0000:02:00.0");  // after a reset the GPU comes back at bus 2
+    EXPECT_EQ(tick(kGpuLostRetryMs), kNoReading) << "renewed, but the device there sleeps";
+    EXPECT_EQ(sim::powerDataLog().back(), L"PCI\\moved");
+}
+
+TEST(ParseNvmlPciInfo, TakesBusAndDeviceFromTheirFieldsAndTheFunctionFromTheText) {
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> info;
+        std::size_t size;
+        std::optional<PciLocation> expected;
+    } cases[] = {
+        {"current layout", fixtures::nvmlPciInfo(1, 0, "0000:01:00.0", "00000000:01:00.0"), 68, PciLocation{1, 0, 0}},
+        {"function 1", fixtures::nvmlPciInfo(0x65, 0, "0000:65:00.1"), 68, PciLocation{0x65, 0, 1}},
+        {"function in capitals", fixtures::nvmlPciInfo(3, 0x1F, "0000:03:1F.F"), 68, PciLocation{3, 0x1F, 15}},
+        {"no text: function 0", fixtures::nvmlPciInfo(1, 2, ""), 68, PciLocation{1, 2, 0}},
+        {"a dot at the end", fixtures::nvmlPciInfo(1, 2, "0000:01:02."), 68, PciLocation{1, 2, 0}},
+        {"16 characters without NUL", fixtures::nvmlPciInfo(1, 2, "000000:01:02.7.3"), 68, PciLocation{1, 2, 3}},
+        {"not a digit after the dot", fixtures::nvmlPciInfo(1, 2, "0000:01:02.x"), 68, PciLocation{1, 2, 0}},
+        {"ends with the device field", fixtures::nvmlPciInfo(1, 2, "0000:01:02.1"), 28, PciLocation{1, 2, 1}},
+        {"ends inside the device field", fixtures::nvmlPciInfo(1, 2, "0000:01:02.1"), 27, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(parseNvmlPciInfo(c.info.data(), c.size), c.expected);
+    }
+    EXPECT_EQ(parseNvmlPciInfo(nullptr, 68), std::nullopt);
+}
+
+TEST(ParsePowerData, OnlyD1ToD3CountAsAsleep) {
+    const struct {
+        std::uint32_t state;
+        DevicePower power;
+    } cases[] = {
+        {0, DevicePower::CannotSay},
+        {1, DevicePower::On},
+        {2, DevicePower::Off},
+        {3, DevicePower::Off},
+        {4, DevicePower::Off},
+        {5, DevicePower::CannotSay},
+        {0xFFFFFFFF, DevicePower::CannotSay},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const std::vector<std::uint8_t> data = fixtures::cmPowerData(c.state);
+        EXPECT_EQ(parsePowerData(data.data(), data.size()), c.power);
+        EXPECT_EQ(parsePowerData(data.data(), 8), c.power) << "the state is all that is read";
+        EXPECT_EQ(parsePowerData(data.data(), 7), DevicePower::CannotSay);
+    }
+    EXPECT_EQ(parsePowerData(nullptr, 56), DevicePower::CannotSay);
 }
 
 // ---- The UTF-8 decoder ----------------------------------------------------------

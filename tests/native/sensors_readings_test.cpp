@@ -121,7 +121,9 @@ void addDrive(std::int32_t index, bool opensReadWrite = true) {
 TEST_F(RefreshTest, DrivePassKeepsOrDropsReadingsByBusWhenDirectQueriesGiveNothing) {
     addDrive(0);
     addDrive(1);
-    // Drive 2 has gone away; drive 3 opens only read-only.
+    // Drive 2 cannot be opened for the queries now; drive 3 opens only
+    // read-only.
+    addDrive(2, /*opensReadWrite=*/false);
     addDrive(3, /*opensReadWrite=*/false);
     g_drives = {drive(0, L"SATA", 38.0), drive(1, L"NVMe", 45.0), drive(2, L"SATA", 37.0),
                 drive(3, L"Bus0", kNoReading)};
@@ -133,12 +135,14 @@ TEST_F(RefreshTest, DrivePassKeepsOrDropsReadingsByBusWhenDirectQueriesGiveNothi
     EXPECT_EQ(g_drives[2].temp, 37.0);        // could not be opened: untouched
     EXPECT_EQ(g_drives[3].temp, kNoReading);
 
+    // Each drive is looked at without access rights first (it is there and
+    // awake), then opened read-write for its queries, never read-only.
     const auto& opens = sim::deviceOpenLog();
-    ASSERT_EQ(opens.size(), 4u);
+    ASSERT_EQ(opens.size(), 8u);
     for (std::size_t i = 0; i < opens.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(opens[i].path, L"\\\\.\\PhysicalDrive" + std::to_wstring(i));
-        EXPECT_EQ(opens[i].access, win::kGenericRead | win::kGenericWrite);  // no read-only retry
+        EXPECT_EQ(opens[i].path, L"\\\\.\\PhysicalDrive" + std::to_wstring(i / 2));
+        EXPECT_EQ(opens[i].access, i % 2 == 0 ? win::kNoAccess : win::kGenericRead | win::kGenericWrite);
     }
     EXPECT_EQ(sim::openDeviceHandles(), 0);
 }
@@ -218,7 +222,7 @@ TEST(RenewedDriveTemp, FollowsThePrecedenceOfEachBus) {
         SCOPED_TRACE(c.what);
         FakeSources fake{c.nvme, c.smart, c.property, {}};
         DriveInfo d = drive(4, c.bus, c.previous);
-        EXPECT_EQ(renewedDriveTemp(d, fake.sources()), c.expected);
+        EXPECT_EQ(renewedDriveTemp(d, fake.sources()).temp, c.expected);
         EXPECT_EQ(fake.calls, c.calls);
     }
 }
@@ -241,7 +245,7 @@ TEST(FirstDriveTemp, ChoosesNvmeByBusNumberAndTakesThePropertyAsIs) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeSources fake{c.nvme, c.smart, c.property, {}};
-        EXPECT_EQ(firstDriveTemp(c.busType, fake.sources()), c.expected);
+        EXPECT_EQ(firstDriveTemp(c.busType, fake.sources()).temp, c.expected);
         EXPECT_EQ(fake.calls, c.calls);
     }
 }
@@ -268,12 +272,16 @@ TEST(DriveTemps, ASpunDownDriveOnAnyBusButNvmeIsNotQueried) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FakeSources pass{41.85, 36, 39, {}, c.spunDown};
-        EXPECT_EQ(renewedDriveTemp(drive(2, c.bus, c.previous), pass.sources()), c.renewed);
+        const DriveReading renewed = renewedDriveTemp(drive(2, c.bus, c.previous), pass.sources());
+        EXPECT_EQ(renewed.temp, c.renewed);
+        EXPECT_EQ(renewed.asleep, c.powerAsks == 1 && c.spunDown);
         EXPECT_EQ(pass.calls, c.calls);
         EXPECT_EQ(pass.powerAsks, c.powerAsks);
 
         FakeSources discovery{41.85, 36, 39, {}, c.spunDown};
-        EXPECT_EQ(firstDriveTemp(c.busType, discovery.sources()), c.first);
+        const DriveReading first = firstDriveTemp(c.busType, discovery.sources());
+        EXPECT_EQ(first.temp, c.first);
+        EXPECT_EQ(first.asleep, renewed.asleep);
         EXPECT_EQ(discovery.calls, c.calls);
         EXPECT_EQ(discovery.powerAsks, c.powerAsks);
     }
@@ -281,8 +289,8 @@ TEST(DriveTemps, ASpunDownDriveOnAnyBusButNvmeIsNotQueried) {
     FakeSources awake{50, 37, 39, {}, true};
     DirectTempSources withoutPowerCheck = awake.sources();
     withoutPowerCheck.spunDown = nullptr;
-    EXPECT_EQ(renewedDriveTemp(drive(2, L"SATA", 30.0), withoutPowerCheck), 37.0);
-    EXPECT_EQ(firstDriveTemp(11, withoutPowerCheck), 37.0);
+    EXPECT_EQ(renewedDriveTemp(drive(2, L"SATA", 30.0), withoutPowerCheck).temp, 37.0);
+    EXPECT_EQ(firstDriveTemp(11, withoutPowerCheck).temp, 37.0);
 }
 
 // ---- The storage counter cache ---------------------------------------------

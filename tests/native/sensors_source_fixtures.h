@@ -129,6 +129,15 @@ inline std::vector<std::uint8_t> powerModeAnswer(std::uint8_t sectorCount, std::
     return bytes;
 }
 
+// What a driver answers that copies back only the status register the drive
+// left (ready, no error) into the request it was given.
+inline std::vector<std::uint8_t> statusOnlyPowerModeAnswer() {
+    const auto request = checkPowerModeRequest();
+    std::vector<std::uint8_t> bytes(request.begin(), request.end());
+    bytes[kCurrentTaskFileAt + kTaskFileCommand] = 0x50;
+    return bytes;
+}
+
 // A STORAGE_DEVICE_DESCRIPTOR as a driver returns it: the 40-byte fixed part
 // (Version and Size, four flag bytes, the four string offsets, BusType,
 // RawPropertiesLength, one raw byte and padding), then the strings. An empty
@@ -162,6 +171,10 @@ struct SimDrive {
     std::optional<std::vector<std::uint8_t>> temperature;  // temperature property
     std::optional<std::vector<std::uint8_t>> healthLog;    // protocol-specific property
     std::optional<std::vector<std::uint8_t>> powerMode;    // ATA pass-through (CHECK POWER MODE)
+    // Product id and serial number of the device description; without a
+    // product id the description carries the bus type alone.
+    std::string model;
+    std::string serial;
 
     // (Re)installs the answers on "\\.\PhysicalDrive<index>", creating it.
     void install(std::int32_t index) const {
@@ -174,12 +187,14 @@ struct SimDrive {
         device.ioctls[kIoctlAtaPassThrough] = [answer = powerMode](const std::vector<std::uint8_t>&, std::uint32_t) {
             return answer ? sim::IoctlAnswer{true, *answer} : sim::IoctlAnswer{false, {}};
         };
-        device.ioctls[win::kIoctlStorageQueryProperty] = [bus = busType, temp = temperature, log = healthLog](
+        device.ioctls[win::kIoctlStorageQueryProperty] = [bus = busType, temp = temperature, log = healthLog,
+                                                          model = model, serial = serial](
                                                              const std::vector<std::uint8_t>& in, std::uint32_t) {
             const std::uint32_t property = in.size() >= 4 ? read32(in, 0) : 0xFFFFFFFFu;
             const std::optional<std::vector<std::uint8_t>>* answer = nullptr;
-            if (property == 0) {  // StorageDeviceProperty: a bare descriptor with the bus type
+            if (property == 0) {  // StorageDeviceProperty
                 if (!bus) return sim::IoctlAnswer{false, {}};
+                if (!model.empty()) return sim::IoctlAnswer{true, deviceDescriptor(*bus, model, "", serial)};
                 std::vector<std::uint8_t> descriptor(40, 0);
                 put32(descriptor, 0, 40);
                 put32(descriptor, 4, 40);
@@ -193,5 +208,39 @@ struct SimDrive {
         };
     }
 };
+
+// CM_POWER_DATA as the PnP manager returns it for a PCI device: PD_Size 56,
+// the most recent state (DEVICE_POWER_STATE: 1 is D0 ... 4 is D3), D1 and D2
+// supported with their latencies, the mapping of the system states S0 to S5
+// (working: D0, sleeping and off: D3) and S4 as the deepest wake.
+inline std::vector<std::uint8_t> cmPowerData(std::uint32_t mostRecentState) {
+    std::vector<std::uint8_t> bytes(56, 0);
+    put32(bytes, 0, 56);
+    put32(bytes, 4, mostRecentState);
+    put32(bytes, 8, 0x000000F9);  // PDCAP_D0..D3_SUPPORTED, wake from D0 and D3
+    put32(bytes, 12, 10);         // D1 latency, 100 ns units
+    put32(bytes, 16, 100);
+    put32(bytes, 20, 10000);
+    const std::uint32_t mapping[7] = {0, 1, 4, 4, 4, 4, 4};  // unspecified, S0..S5
+    for (std::size_t i = 0; i < 7; ++i) put32(bytes, 24 + 4 * i, mapping[i]);
+    put32(bytes, 52, 5);  // PowerSystemHibernate
+    return bytes;
+}
+
+// nvmlPciInfo_t as a current library fills it: the legacy bus id text (16
+// bytes), domain, bus, device, the PCI device and vendor id, the subsystem
+// id, then the bus id text of 32 bytes with an 8-digit domain.
+inline std::vector<std::uint8_t> nvmlPciInfo(std::uint32_t bus, std::uint32_t device, const std::string& legacyBusId,
+                                             const std::string& busId = "") {
+    std::vector<std::uint8_t> bytes(68, 0);
+    for (std::size_t i = 0; i < legacyBusId.size() && i < 16; ++i) bytes[i] = static_cast<std::uint8_t>(legacyBusId[i]);
+    put32(bytes, 16, 0);
+    put32(bytes, 20, bus);
+    put32(bytes, 24, device);
+    put32(bytes, 28, 0x250410DE);
+    put32(bytes, 32, 0x38811462);
+    for (std::size_t i = 0; i < busId.size() && i < 32; ++i) bytes[36 + i] = static_cast<std::uint8_t>(busId[i]);
+    return bytes;
+}
 
 }  // namespace fixtures

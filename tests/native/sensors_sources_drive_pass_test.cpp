@@ -101,12 +101,6 @@ protected:
             count += call.path == physicalDrivePath(index) && call.code == kIoctlAtaPassThrough ? 1 : 0;
         return count;
     }
-
-    static int diskQueries() {
-        int count = 0;
-        for (const sim::WmiQueryCall& call : sim::wmiQueryLog()) count += call.wql == kDisksQuery ? 1 : 0;
-        return count;
-    }
 };
 
 TEST_F(DrivePassTest, SataDriveKeepsItsSmartReadingWhenItsQueriesFailAndIsNotLookedUp) {
@@ -147,6 +141,7 @@ TEST_F(DrivePassTest, SpunDownDrivesAreNeitherWokenByDiscoveryNorByTheDrivePass)
         {"pass-through fails", std::nullopt, false},
         {"answer cut short", std::vector<std::uint8_t>(standby.begin(), standby.begin() + 44), false},
         {"error bit", powerModeAnswer(0x00, 0x51), false},
+        {"a driver that copies back only the status", fixtures::statusOnlyPowerModeAnswer(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,11 +152,14 @@ TEST_F(DrivePassTest, SpunDownDrivesAreNeitherWokenByDiscoveryNorByTheDrivePass)
         drive.install(0);
         setCounters({{0, 50}});
 
-        // Discovery: a spun-down drive has no first temperature of its own;
-        // the storage counters may give it one.
+        // Discovery: a spun-down drive has no first temperature of its own,
+        // and its storage counter is not asked for either: the storage
+        // service would read it from the drive.
         discoverDrives();
         ASSERT_EQ(g_drives.size(), 1u);
-        EXPECT_EQ(g_drives[0].temp, c.spunDown ? 50.0 : 38.0);
+        EXPECT_EQ(g_drives[0].temp, c.spunDown ? kNoReading : 38.0);
+        EXPECT_EQ(diskQueries(), c.spunDown ? 1 : 0);
+        EXPECT_EQ(counterQueries(), 0);
         EXPECT_EQ(powerChecks(0), 1);
         EXPECT_EQ(wakingQueries(0), c.spunDown ? 0 : 1);
 

@@ -23,6 +23,7 @@ TEST(CheckPowerModeRequest, IsTheNonDataCommandInA48ByteAtaPassThroughEx) {
     expected[0] = 48;     // Length
     expected[12] = 3;     // TimeOutValue, seconds
     expected[24] = 48;    // DataBufferOffset: no data, right after the structure
+    expected[41] = 0x7F;  // CurrentTaskFile: a sector count no drive answers with
     expected[46] = 0xE5;  // CurrentTaskFile: the command register
     const auto request = checkPowerModeRequest();
     EXPECT_EQ(std::vector<std::uint8_t>(request.begin(), request.end()), expected);
@@ -44,6 +45,7 @@ TEST(ParsePowerMode, SectorCountTellsTheMode) {
         {"0x83 idle_c", 0x83, PowerMode::Awake},
         {"0xFF active or idle", 0xFF, PowerMode::Awake},
         {"0x02, no mode of its own", 0x02, PowerMode::Awake},
+        {"0x7F, what the request carried in", 0x7F, PowerMode::CannotSay},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -67,6 +69,8 @@ TEST(ParsePowerMode, AnAnswerThatSaysNothingLeavesTheDriveToBeQueried) {
         {"not ready", powerModeAnswer(0x00, 0x10), 48},
         {"all zeros: no drive wrote the task file", std::vector<std::uint8_t>(48, 0), 48},
         {"the request echoed back", std::vector<std::uint8_t>(request.begin(), request.end()), 48},
+        {"only the status register copied back: the sector count is still the request's",
+         fixtures::statusOnlyPowerModeAnswer(), 48},
         {"cut before the status register", standby, 46},
         {"cut before the last reserved byte", standby, 47},
         {"cut before the task file", standby, 40},
@@ -122,6 +126,7 @@ TEST_F(DriveSpunDownTest, OnlyAStandbyAnswerCountsAsSpunDown) {
         {"request fails", false, standby, false},
         {"answer one byte short", true, std::vector<std::uint8_t>(standby.begin(), standby.end() - 1), false},
         {"error bit", true, powerModeAnswer(0x00, 0x51), false},
+        {"only the status copied back", true, fixtures::statusOnlyPowerModeAnswer(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "platform/devices.h"
+#include "platform/pnp.h"
 #include "platform/sim/sim.h"
 #include "tests/support/fresh_process_test.h"
 
@@ -64,6 +65,50 @@ TEST_F(SimDevices, IoctlCopiesWhatFitsAndLeavesTheRestOfTheBuffer) {
     EXPECT_EQ(log[0].outSize, 6u);
     EXPECT_TRUE(log[1].in.empty());
     EXPECT_EQ(log[3].code, win::kIoctlStorageQueryProperty);
+}
+
+TEST_F(SimDevices, AnUnpluggedDeviceReachesNothingAndItsPowerStateIsAsSet) {
+    sim::Device drive;
+    drive.poweredOn = false;
+    drive.ioctls[win::kIoctlDiskGetLengthInfo] = [](const std::vector<std::uint8_t>&, std::uint32_t) {
+        return sim::IoctlAnswer{true, std::vector<std::uint8_t>(8, 1)};
+    };
+    sim::addDevice(kDrive, drive);
+    const plat::DeviceFile probe = plat::DeviceFile::open(kDrive, win::kNoAccess);
+    ASSERT_TRUE(probe);
+    bool on = true;
+    EXPECT_TRUE(probe.powerState(on));
+    EXPECT_FALSE(on);
+    sim::device(kDrive)->poweredOn.reset();
+    EXPECT_FALSE(probe.powerState(on)) << "the call fails";
+    EXPECT_EQ(sim::powerStateLog(), (std::vector<std::wstring>(2, kDrive)));
+
+    sim::removeDevice(kDrive);
+    std::array<std::uint8_t, 8> out{};
+    EXPECT_FALSE(probe.ioctl(win::kIoctlDiskGetLengthInfo, nullptr, 0, out.data(), 8));
+    EXPECT_FALSE(probe.powerState(on));
+    EXPECT_FALSE(plat::DeviceFile::open(kDrive, win::kNoAccess));
+}
+
+TEST_F(SimDevices, PciDevicesAreListedWithTheirPlaceAndPowerData) {
+    sim::addPciDevice({L"PCI\\A", 1, 0x00020001, std::vector<std::uint8_t>{1, 2, 3}});
+    sim::addPciDevice({L"PCI\\NoAddress", 2, std::nullopt, std::nullopt});
+    std::vector<plat::PciDeviceNode> nodes;
+    ASSERT_TRUE(plat::presentPciDevices(nodes));
+    ASSERT_EQ(nodes.size(), 1u) << "a device without an address is left out";
+    EXPECT_EQ(nodes[0].instanceId, L"PCI\\A");
+    EXPECT_EQ(nodes[0].bus, 1u);
+    EXPECT_EQ(nodes[0].address, 0x00020001u);
+
+    std::vector<std::uint8_t> data;
+    EXPECT_TRUE(plat::devicePowerData(L"pci\\a", data));
+    EXPECT_EQ(data, (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(plat::devicePowerData(L"PCI\\NoAddress", data));
+    sim::removePciDevice(L"PCI\\A");
+    EXPECT_FALSE(plat::devicePowerData(L"PCI\\A", data));
+    EXPECT_EQ(sim::powerDataLog().size(), 3u);
+    sim::clearDeviceLogs();
+    EXPECT_TRUE(sim::powerDataLog().empty());
 }
 
 }  // namespace

@@ -67,9 +67,20 @@ std::string enumeration() {
     service.execQuery(kQuery, win::kWbemFlagForwardOnlyReturnImmediately, objects);
     plat::WmiObject object;
     std::string out;
-    for (plat::WmiNext next; (next = objects.nextObject(0, object)) != plat::WmiNext::End;)
+    for (plat::WmiNext next; (next = objects.nextObject(0, object)) != plat::WmiNext::End;) {
+        if (next == plat::WmiNext::Failed) return out + "failed;";
         out += next == plat::WmiNext::TimedOut ? "timed out;" : "object;";
+    }
     return out;
+}
+
+// What the query itself answers.
+std::string query() {
+    const plat::WmiService service = plat::WmiLocator::create().connect(kNs);
+    plat::WmiEnumerator objects;
+    const long hr = service.execQuery(kQuery, win::kWbemFlagForwardOnlyReturnImmediately, objects);
+    if (hr == win::kRpcEDisconnected) return "disconnected";
+    return hr == 0 && objects ? "enumerator" : "failed";
 }
 
 std::string trayEntryAdded() {
@@ -153,16 +164,17 @@ TEST_F(SimFaults, ThePlannedCallFailsEachWayItCanOthersSucceed) {
         {"WMI enumeration",
          enumeration,
          "IEnumWbemClassObject::Next",
-         2,
+         3,
          "object;object;",
-         {"", "timed out;object;object;"}},
+         {"", "timed out;object;object;", "failed;"}},
         {"the Next that ends an enumeration",
          enumeration,
          "IEnumWbemClassObject::Next",
-         2,
+         3,
          "object;object;",
-         {"object;object;", "object;object;timed out;"},
+         {"object;object;", "object;object;timed out;", "object;object;failed;"},
          L"the end"},
+        {"WMI query", query, "IWbemServices::ExecQuery", 2, "enumerator", {"failed", "disconnected"}},
         {"mutex", mutex, "CreateMutexW", 2, "handle", {"no handle", "no handle, existed"}},
         {"clipboard", copied, "GlobalAlloc", 1, "copied, holds new", {"failed, holds old"}},
         {"clipboard", copied, "OpenClipboard", 1, "copied, holds new", {"failed, holds old"}},

@@ -147,4 +147,48 @@ TEST_F(SimWmi, NextTellsATimeOutFromTheEnd) {
     EXPECT_EQ(none.nextObject(4000, object), plat::WmiNext::End);
 }
 
+TEST_F(SimWmi, AStoppedServiceLeavesEveryOldConnectionGoneForGood) {
+    sim::WmiQueryAnswer answer;
+    answer.objects = {{{L"V", std::int32_t{1}}}, {{L"V", std::int32_t{2}}}};
+    sim::setWmiQuery(kNs, kQuery, answer);
+    const plat::WmiLocator locator = plat::WmiLocator::create();
+    const plat::WmiService old = locator.connect(kNs);
+    plat::WmiEnumerator running;
+    ASSERT_EQ(old.execQuery(kQuery, 0x30, running), 0);
+
+    sim::stopWmiService();
+    plat::WmiObject object;
+    long failure = 0;
+    EXPECT_EQ(running.nextObject(4000, object, &failure), plat::WmiNext::Failed);
+    EXPECT_EQ(failure, win::kRpcEDisconnected);
+    EXPECT_FALSE(object);
+    EXPECT_FALSE(locator.connect(kNs)) << "no connection while the service is down";
+
+    sim::startWmiService();
+    plat::WmiEnumerator e;
+    EXPECT_EQ(old.execQuery(kQuery, 0x30, e), win::kRpcEDisconnected) << "the old proxy stays broken";
+    EXPECT_FALSE(e);
+    const plat::WmiService fresh = locator.connect(kNs);
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(fresh.execQuery(kQuery, 0x30, e), 0);
+    EXPECT_EQ(e.nextObject(4000, object), plat::WmiNext::Object);
+}
+
+TEST_F(SimWmi, NextFailsWithTheConfiguredCodeAtItsIndex) {
+    sim::WmiQueryAnswer answer;
+    answer.objects = {{{L"V", std::int32_t{1}}}, {{L"V", std::int32_t{2}}}};
+    answer.failAt = 1;
+    answer.failResult = win::kWbemETransportFailure;
+    sim::setWmiQuery(kNs, kQuery, answer);
+    const plat::WmiService service = plat::WmiLocator::create().connect(kNs);
+    plat::WmiEnumerator e;
+    ASSERT_EQ(service.execQuery(kQuery, 0x30, e), 0);
+    plat::WmiObject object;
+    long failure = 0;
+    EXPECT_EQ(e.nextObject(4000, object, &failure), plat::WmiNext::Object);
+    EXPECT_EQ(e.nextObject(4000, object, &failure), plat::WmiNext::Failed);
+    EXPECT_EQ(failure, win::kWbemETransportFailure);
+    EXPECT_FALSE(object);
+}
+
 }  // namespace

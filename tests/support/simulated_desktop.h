@@ -61,8 +61,17 @@ inline constexpr std::uint32_t kStoredShowWidget = 1;
 inline constexpr std::int32_t kStoredX = 300;
 inline constexpr std::int32_t kStoredY = 200;
 
-// Every temperature a drive may show: its direct reading or its counter.
-inline std::set<double> driveTemperatures(std::int32_t index) {
+// The drive that may take the SATA drive's number when that one is unplugged.
+inline constexpr wchar_t kReplacementModel[] = L"Simulated SATA SSD";
+inline constexpr std::uint8_t kReplacementCelsius = 33;
+
+// Every temperature a drive may show: its direct reading or its counter,
+// under the number and the name of the drive it came from.
+// A drive whose description could not be read (no model) may be either of
+// the drives that had its number.
+inline std::set<double> driveTemperatures(std::int32_t index, const std::wstring& model) {
+    if (index == kSataDrive && model == kReplacementModel) return {kReplacementCelsius};
+    if (index == kSataDrive && model.empty()) return {kSataCelsius, kReplacementCelsius};
     switch (index) {
     case kNvmeDrive: return {kNvmeKelvin - 273.15, kNvmeCounterCelsius};
     case kSataDrive: return {kSataCelsius};
@@ -83,12 +92,31 @@ struct GpuBehaviour {
     int failEveryNthRead = 0;  // 0: never
     int reads = 0;
     int shutdowns = 0;
+    // Fallen off the bus (a driver reset): reads answer GPU_IS_LOST and the
+    // library cannot be initialised while it lasts; afterwards only a handle
+    // taken after a new initialisation reads.
+    bool lost = false;
+    int inits = 0;  // successful ones: each makes the handles before it stale
 };
 inline GpuBehaviour g_gpuBehaviour;
-inline int g_gpuDevice = 0;
+inline int g_gpuDevices[2];
 inline constexpr NvmlReturn kNvmlErrorUnknown = 999;
+inline constexpr NvmlReturn kNvmlErrorInvalidArgument = 2;
 
-inline NvmlReturn gpuInit() { return sim::callFails("nvmlInit_v2") ? kNvmlErrorUnknown : 0; }
+// Where the GPU sits on the PCI bus, and its Plug and Play device there.
+inline constexpr std::uint32_t kGpuBus = 1;
+inline constexpr wchar_t kGpuPnpId[] = L"PCI\\VEN_10DE&DEV_2504&SUBSYS_38811462&REV_A1\\4&2A8F4D1C&0&0008";
+inline constexpr std::uint32_t kD0 = 1;
+inline constexpr std::uint32_t kD3 = 4;
+
+inline NvmlDevice currentGpuHandle() { return &g_gpuDevices[g_gpuBehaviour.inits % 2]; }
+
+inline NvmlReturn gpuInit() {
+    if (sim::callFails("nvmlInit_v2")) return kNvmlErrorUnknown;
+    if (g_gpuBehaviour.lost) return kNvmlErrorDriverNotLoaded;
+    ++g_gpuBehaviour.inits;
+    return 0;
+}
 inline NvmlReturn gpuShutdown() {
     ++g_gpuBehaviour.shutdowns;
     return sim::callFails("nvmlShutdown") ? kNvmlErrorUnknown : 0;
@@ -100,22 +128,35 @@ inline NvmlReturn gpuCount(unsigned int* count) {
 }
 inline NvmlReturn gpuHandle(unsigned int index, NvmlDevice* device) {
     if (sim::callFails("nvmlDeviceGetHandleByIndex_v2") || index != 0) return kNvmlErrorUnknown;
-    *device = &g_gpuDevice;
+    *device = currentGpuHandle();
     return 0;
 }
 inline NvmlReturn gpuTemperature(NvmlDevice device, int sensor, unsigned int* celsius) {
-    if (sim::callFails("nvmlDeviceGetTemperature") || device != &g_gpuDevice || sensor != 0) return kNvmlErrorUnknown;
+    if (sim::callFails("nvmlDeviceGetTemperature") || sensor != 0) return kNvmlErrorUnknown;
     GpuBehaviour& gpu = g_gpuBehaviour;
+    if (gpu.lost) return kNvmlErrorGpuIsLost;
+    if (device != currentGpuHandle()) return kNvmlErrorInvalidArgument;
     ++gpu.reads;
     if (gpu.failEveryNthRead != 0 && gpu.reads % gpu.failEveryNthRead == 0) return kNvmlErrorUnknown;
     *celsius = gpu.celsius;
     return 0;
 }
 inline NvmlReturn gpuName(NvmlDevice device, char* name, unsigned int length) {
-    if (sim::callFails("nvmlDeviceGetName") || device != &g_gpuDevice || length < sizeof kGpuName)
+    if (sim::callFails("nvmlDeviceGetName") || device != currentGpuHandle() || length < sizeof kGpuName)
         return kNvmlErrorUnknown;
     std::memcpy(name, kGpuName, sizeof kGpuName);
     return 0;
+}
+inline NvmlReturn gpuPciInfo(NvmlDevice device, void* info) {
+    if (sim::callFails("nvmlDeviceGetPciInfo_v3") || device != currentGpuHandle()) return kNvmlErrorUnknown;
+    const std::vector<std::uint8_t> bytes = fixtures::nvmlPciInfo(kGpuBus, 0, "0000:01:00.0", "00000000:01:00.0");
+    std::memcpy(info, bytes.data(), bytes.size());
+    return 0;
+}
+
+// The GPU's device as the PnP manager records it: D0 or D3.
+inline void setGpuPowerState(std::uint32_t state) {
+    sim::pciDevice(kGpuPnpId)->powerData = fixtures::cmPowerData(state);
 }
 
 inline void installGpu() {
@@ -128,8 +169,11 @@ inline void installGpu() {
         {"nvmlDeviceGetHandleByIndex_v2", reinterpret_cast<void*>(&gpuHandle)},
         {"nvmlDeviceGetTemperature", reinterpret_cast<void*>(&gpuTemperature)},
         {"nvmlDeviceGetName", reinterpret_cast<void*>(&gpuName)},
+        {"nvmlDeviceGetPciInfo_v3", reinterpret_cast<void*>(&gpuPciInfo)},
     };
     sim::addLibrary(L"C:\\Windows\\system32\\nvml.dll", nvml);
+    sim::addPciDevice({L"PCI\\VEN_8086&DEV_A70D\\3&11583659&0&08", 0, 0x00010000, fixtures::cmPowerData(kD0)});
+    sim::addPciDevice({kGpuPnpId, kGpuBus, 0, fixtures::cmPowerData(kD0)});
 }
 
 // ---- ACPI zones and the storage counters -------------------------------------------
@@ -222,6 +266,18 @@ inline void installDrives() {
     }
 }
 
+// The SATA drive is unplugged and another drive takes its number.
+inline void replaceSataDrive() {
+    sim::removeDevice(physicalDrivePath(kSataDrive));
+    fixtures::SimDrive ssd;
+    ssd.busType = kBusSata;
+    ssd.model = "Simulated SATA SSD";
+    ssd.serial = "SIM0001";
+    ssd.smart = smartAnswerAt(kReplacementCelsius);
+    ssd.powerMode = fixtures::powerModeAnswer(kAwake);
+    ssd.install(kSataDrive);
+}
+
 // ---- The machine facts of the specification report, and the settings ---------------
 inline void installMachineFacts() {
     using plat::RegRoot;
@@ -290,7 +346,7 @@ inline std::string wrongReading(bool missingAllowed) {
         if (!isZoneReading(zone)) return shown(("zone " + narrow(zone.name)).c_str(), zone.temp);
     if (!missingAllowed && g_acpi.size() != std::size(kZones)) return std::to_string(g_acpi.size()) + " zones read";
     for (const DriveInfo& drive : g_drives) {
-        const std::set<double> told = driveTemperatures(drive.index);
+        const std::set<double> told = driveTemperatures(drive.index, drive.model);
         const bool missingOk = missingAllowed || told.empty();
         if (told.count(drive.temp) == 0 && !(missingOk && drive.temp == kNoReading))
             return shown(("drive " + std::to_string(drive.index)).c_str(), drive.temp);

@@ -46,7 +46,8 @@ TEST(StorageRequestLayout, PowerModeRequestIsTheFilledAtaPassThroughEx) {
     expected.TimeOutValue = kPowerModeTimeoutSeconds;
     expected.DataBufferOffset = sizeof(ATA_PASS_THROUGH_EX);
     IDEREGS command{};
-    command.bCommandReg = 0xE5;  // CHECK POWER MODE
+    command.bSectorCountReg = 0x7F;  // what no drive answers: left there by a driver that copies back only the status
+    command.bCommandReg = 0xE5;      // CHECK POWER MODE
     std::memcpy(expected.CurrentTaskFile, &command, sizeof command);
     const auto request = checkPowerModeRequest();
     EXPECT_EQ(std::memcmp(request.data(), &expected, sizeof expected), 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/devices.h"
+#include "platform/pnp.h"
 #include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -176,6 +178,32 @@ TEST(DeviceFile, MissingDeviceFailsToOpenAndAnswersNoIoctl) {
     std::uint32_t returned = 77;
     EXPECT_FALSE(file.ioctl(win::kIoctlDiskGetLengthInfo, nullptr, 0, out, sizeof out, &returned));
     EXPECT_EQ(returned, 0u);
+}
+
+TEST(DeviceFile, PowerStateIsAskedOnlyOfAnOpenHandle) {
+    const plat::DeviceFile none = plat::DeviceFile::open(L"\\\\.\\PhysicalDrive_OndravelNoSuchDevice", win::kNoAccess);
+    bool on = true;
+    EXPECT_FALSE(none.powerState(on));
+    EXPECT_TRUE(on) << "a failed call leaves the answer alone";
+}
+
+// The PCI devices as the PnP manager lists them, each with a place a PCI
+// device can have, and no power data for a device that is not there.
+TEST(PlugAndPlay, PciDevicesHaveTheirPlacesAndUnknownDevicesNoPowerData) {
+    std::vector<plat::PciDeviceNode> devices;
+    if (plat::presentPciDevices(devices)) {
+        for (const plat::PciDeviceNode& device : devices) {
+            SCOPED_TRACE(std::string(device.instanceId.begin(), device.instanceId.end()));
+            EXPECT_EQ(lower(device.instanceId).rfind(L"pci\\", 0), 0u);
+            EXPECT_LE(device.bus, 255u);
+            EXPECT_LE(device.address >> 16, 31u);
+            EXPECT_LE(device.address & 0xFFFF, 7u);
+        }
+        std::printf("[pnp] %zu present PCI devices\n", devices.size());
+    }
+    std::vector<std::uint8_t> data = {1};
+    EXPECT_FALSE(plat::devicePowerData(L"PCI\\VEN_FFFF&DEV_FFFF\\OndravelNoSuchDevice", data));
+    EXPECT_TRUE(data.empty());
 }
 
 // A product id with bytes above 0x7F reads as the system's code page makes it.

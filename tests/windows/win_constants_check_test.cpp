@@ -12,6 +12,7 @@
 #include <winioctl.h>
 #include <wtsapi32.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "base/security_descriptor.h"
@@ -24,6 +25,7 @@
 #include "platform/win_constants.h"
 #include "platform/window.h"
 #include "platform/wmi.h"
+#include "sensors/gpu_power.h"
 
 namespace {
 
@@ -96,6 +98,20 @@ static_assert(sameAs(win::kNimAdd, NIM_ADD) && sameAs(win::kNimModify, NIM_MODIF
               sameAs(win::kNifMessage, NIF_MESSAGE) && sameAs(win::kNifIcon, NIF_ICON) &&
               sameAs(win::kNifTip, NIF_TIP) && sameAs(win::kNifShowTip, NIF_SHOWTIP) &&
               sameAs(win::kNotifyIconVersion4, NOTIFYICON_VERSION_4));
+
+// The codes of a WMI connection whose service has gone away.
+static_assert(sameAs(win::kRpcEDisconnected, RPC_E_DISCONNECTED) && sameAs(win::kRpcEServerDied, RPC_E_SERVER_DIED) &&
+              sameAs(win::kRpcEServerDiedDne, RPC_E_SERVER_DIED_DNE) &&
+              sameAs(win::kWbemETransportFailure, WBEM_E_TRANSPORT_FAILURE) &&
+              sameAs(win::kWbemEShuttingDown, WBEM_E_SHUTTING_DOWN));
+static_assert(sameAs(win::kRpcSServerUnavailable, 0x80070000u | RPC_S_SERVER_UNAVAILABLE) &&
+              sameAs(win::kRpcSCallFailed, 0x80070000u | RPC_S_CALL_FAILED) &&
+              sameAs(win::kRpcSCallFailedDne, 0x80070000u | RPC_S_CALL_FAILED_DNE));
+
+// Where the most recent device power state stands in the PnP manager's
+// CM_POWER_DATA.
+static_assert(kMostRecentPowerStateAt == offsetof(CM_POWER_DATA, PD_MostRecentPowerState));
+static_assert(PowerDeviceD0 == 1 && PowerDeviceD3 == 4);
 
 // The tray record the shell is given is the full 64-bit one, and the tip the
 // logic fills is exactly the shell's.
