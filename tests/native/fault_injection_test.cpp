@@ -328,9 +328,6 @@ struct Scenario {
     // What the scenario must have done, given the failed call (none in the
     // counting run).
     std::function<void(const Seen&, const Fault&, Problems&)> expect;
-    // The scenario discovers the drives again: as at start-up, a fault in the
-    // discovery may leave a drive undescribed until the next one.
-    bool rediscovers = false;
 };
 
 // The report shown is the one asked for, or nothing; what was copied is what
@@ -577,8 +574,7 @@ const std::vector<Scenario>& scenarios() {
              if (fault.any()) return;
              p.check(!driveRediscoveryRequested(), "the drive pass did not take the request");
              p.check(g_drives.size() == 4, "the drives are not the desktop's four");
-         },
-         true},
+         }},
         {"widget: close", [](Seen&) { toWidget(win::kWmClose); }, false,
          [](const Seen&, const Fault& fault, Problems& p) {
              p.check(g_widget != nullptr, "closing the widget must only hide it");
@@ -824,9 +820,8 @@ TEST_P(FaultInjection, EveryCallFailedInTurnLeavesNothingBehindAndFallsBackAsSpe
             }
             // Once start-up is over, a fault leaves nothing lasting: looking
             // again, the reports are those of the run without one. (A fault
-            // at start-up may leave a source out for the whole run, and one in
-            // a discovery a drive undescribed until the next.)
-            if (scenario.act && !scenario.rediscovers && run.next && counted.next) {
+            // at start-up may leave a source out for the whole run.)
+            if (scenario.act && run.next && counted.next) {
                 if (run.next->tempReport != counted.next->tempReport)
                     run.problems.push_back("looking again, the temperature report is not the one without a fault");
                 if (run.next->specReport != counted.next->specReport)
