@@ -13,7 +13,7 @@ namespace {
 plat::WindowHandle g_dialog = nullptr;  // the report window; null while none is open
 plat::WindowHandle g_edit = nullptr;    // its text box
 // The report of the last openDialog, kept after the window closes; any mode
-// but the temperature detail shows the specification report.
+// but the temperature detail shows the hardware report.
 ReportMode g_dialogMode = ReportMode::Temperature;
 // The window class as start-up registered it, and whether that succeeded: a
 // registration that failed is tried again when a report is asked for, so

@@ -10,7 +10,7 @@
 inline constexpr wchar_t kReportClass[] = L"ODVReport";
 
 // The report the window shows.
-enum class ReportMode : int { Temperature = 1, Specification = 2 };
+enum class ReportMode : int { Temperature = 1, Hardware = 2 };
 
 // Registers the report window's class "ODVReport" (start-up).
 void registerReportClass(plat::ModuleHandle module, plat::IconHandle appIcon);

@@ -51,7 +51,7 @@ void setWidgetShown(bool shown) {
 void runMenuCommand(std::uintptr_t wParam) {
     switch (wParam & 0xFFFF) {
     case kCommandTempReport: openDialog(ReportMode::Temperature, kTempReportTitle); break;
-    case kCommandSpecReport: openDialog(ReportMode::Specification, kSpecReportTitle); break;
+    case kCommandSpecReport: openDialog(ReportMode::Hardware, kSpecReportTitle); break;
     case kCommandTopMost: toggleTopmost(); break;
     case kCommandShowWidget: setWidgetShown(!g_showWidget); break;
     case kCommandStartup: toggleStartup(g_widget); break;

@@ -1,7 +1,7 @@
 // Wide text of a known length, as the system hands it over: a BSTR and its
 // length (WMI's text properties), and the 128-unit description field of a
 // graphics adapter, read by the simulated DXGI as the Win32 layer reads the
-// real one and shown in the specification report.
+// real one and shown in the hardware report.
 //
 // Input: a flags byte (bit 0: the BSTR is null), the BSTR's units (a length
 // byte, then UTF-16), then up to four adapters, each after a non-zero byte: a

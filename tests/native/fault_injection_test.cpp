@@ -254,7 +254,7 @@ struct NextLook {
 // Opened by its command and refreshed: it shows what the readings say, and
 // the copy holds what it shows. The text shown, empty when none was.
 std::wstring refreshedReport(std::uintptr_t command, Problems& p) {
-    const std::string what = command == kCommandTempReport ? "the temperature report" : "the specification report";
+    const std::string what = command == kCommandTempReport ? "the temperature report" : "the hardware report";
     toWidget(win::kWmCommand, command);
     toReport(win::kWmCommand, kRefreshButton);
     const std::wstring shown = reportText();
@@ -475,9 +475,9 @@ const std::vector<Scenario>& scenarios() {
              p.check(paint != nullptr && paint->texts.size() == lines.size(), "the widget was not painted");
          }},
         reportScenario("temperature report: open, refresh, copy, close", kCommandTempReport, true),
-        reportScenario("specification report: open, refresh, copy, close", kCommandSpecReport, false),
+        reportScenario("hardware report: open, refresh, copy, close", kCommandSpecReport, false),
         menuReportScenario("menu: temperature report (101)", kCommandTempReport),
-        menuReportScenario("menu: specification report (102)", kCommandSpecReport),
+        menuReportScenario("menu: hardware report (102)", kCommandSpecReport),
         {"menu: always on top (103)", [](Seen& seen) { chooseFromMenu(kCommandTopMost, seen); }, false,
          [](const Seen& seen, const Fault& fault, Problems& p) {
              expectMenuShown(seen, fault, p);
@@ -825,7 +825,7 @@ TEST_P(FaultInjection, EveryCallFailedInTurnLeavesNothingBehindAndFallsBackAsSpe
                 if (run.next->tempReport != counted.next->tempReport)
                     run.problems.push_back("looking again, the temperature report is not the one without a fault");
                 if (run.next->specReport != counted.next->specReport)
-                    run.problems.push_back("looking again, the specification report is not the one without a fault");
+                    run.problems.push_back("looking again, the hardware report is not the one without a fault");
             }
             if (run.problems.empty()) continue;
             if (++failingRuns > kReportedRuns) continue;

@@ -144,7 +144,7 @@ TEST_F(ReportWindowTest, OpeningAgainReusesTheWindowWithTheNewTitleAndReport) {
     const plat::WindowHandle firstEdit = edit();
     plat::setForegroundWindow(nullptr);
 
-    openDialog(ReportMode::Specification, kSpecTitle);
+    openDialog(ReportMode::Hardware, kSpecTitle);
     EXPECT_EQ(dialog(), first);
     EXPECT_EQ(edit(), firstEdit);
     EXPECT_EQ(sim::windowsOfClass(kReportClass).size(), 1u);
@@ -163,7 +163,7 @@ TEST_F(ReportWindowTest, OpeningAgainReusesTheWindowWithTheNewTitleAndReport) {
 }
 
 // A number can no longer be taken for a mode; a mode made from one that is
-// not the temperature detail's still shows the specification.
+// not the temperature detail's still shows the hardware report.
 static_assert(!std::is_invocable_v<decltype(&openDialog), int, const std::wstring&>);
 
 TEST_F(ReportWindowTest, ModesOtherThanOneShowTheHardwareReport) {
@@ -263,7 +263,7 @@ TEST_F(ReportWindowTest, ADriveCannotForgeALineOfTheCopiedReport) {
 }
 
 TEST_F(ReportWindowTest, CopyLeavesABusyClipboardAlone) {
-    openDialog(ReportMode::Specification, kSpecTitle);
+    openDialog(ReportMode::Hardware, kSpecTitle);
     sim::setClipboardBusy(true);
     EXPECT_EQ(send(win::kWmCommand, command(202)), 0);
     EXPECT_FALSE(sim::clipboardText().has_value());
@@ -296,7 +296,7 @@ TEST_F(ReportWindowTest, ClosingClearsTheHandlesAndLaterFillsDoNothing) {
         EXPECT_EQ(g_gpuTemp, 55.0);
 
         // The next open makes a new window instead of reaching for the old one.
-        openDialog(ReportMode::Specification, kSpecTitle);
+        openDialog(ReportMode::Hardware, kSpecTitle);
         ASSERT_NE(dialog(), nullptr);
         EXPECT_NE(dialog(), closed);
         EXPECT_TRUE(sim::window(dialog())->visible);

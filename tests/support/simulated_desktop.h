@@ -3,7 +3,7 @@
 // log only), a SATA drive (SMART, awake), a USB drive known only to the
 // storage counters, a RAID volume that tells no temperature at all (so every
 // drive pass looks at the storage counters), the machine facts of the
-// specification report, and the user's stored settings. Every source answers one value, so a test can tell
+// hardware report, and the user's stored settings. Every source answers one value, so a test can tell
 // a reading from a wrong one: what the program shows must be that value or
 // nothing.
 //
@@ -278,7 +278,7 @@ inline void replaceSataDrive() {
     ssd.install(kSataDrive);
 }
 
-// ---- The machine facts of the specification report, and the settings ---------------
+// ---- The machine facts of the hardware report, and the settings ---------------
 inline void installMachineFacts() {
     using plat::RegRoot;
     const wchar_t* const version = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";

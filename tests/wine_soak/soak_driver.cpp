@@ -1,7 +1,7 @@
 // Drives the real ondravel.exe for a long run: the stand-in GPU library
 // (installed into the system directory for the run) changes its temperature
 // every second, the report window is opened (the temperature report, then
-// the specification report in the same window) and closed again every 30
+// the hardware report in the same window) and closed again every 30
 // seconds (every 10 in the first minute, see kWarmUpSeconds), and every 10
 // seconds a line with the program's
 // handle count is printed, for scripts/soak-wine.sh to add what Linux sees of
@@ -41,7 +41,7 @@ constexpr int kSampleEverySeconds = 10;
 constexpr int kReportEverySeconds = 30;
 constexpr int kReportOpenAt = 15;   // second within each period
 constexpr int kReportCloseAt = 20;  // closed before the next sample
-// Wine's graphics stack, which the specification report's adapter list
+// Wine's graphics stack, which the hardware report's adapter list
 // loads, keeps growing for its first few uses (about 2 MB over four) and not
 // after: in the first minute, before the sample every later one is held
 // against, the reports are shown every 10 seconds instead of every 30.
@@ -145,7 +145,7 @@ int main() {
         const int inPeriod = second % (warmingUp ? kWarmUpReportEverySeconds : kReportEverySeconds);
         if (inPeriod == (warmingUp ? kWarmUpReportOpenAt : kReportOpenAt)) {
             // The temperature report, then the same window turned into the
-            // specification report; each command returns once it is handled.
+            // hardware report; each command returns once it is handled.
             const bool shown = runCommand(widget, e2e::kTempReportCommand) &&
                                program.window(e2e::kReportClass) != nullptr &&
                                runCommand(widget, e2e::kSpecReportCommand);
